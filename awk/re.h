@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Width of a transition row: every byte value, plus room below HAT.
@@ -30,6 +31,10 @@ struct PositionRow {
     std::vector<int> follow;          // positions that may follow, decreasing
 };
 
+struct StateSetHash {
+    size_t operator()(const std::vector<int> &set) const;
+};
+
 struct fa {
     std::vector<int32_t> transitions;     // NCHARS entries per state; 0 = not computed yet
     std::vector<unsigned char> accepting; // per state: its set holds the FINAL position
@@ -42,6 +47,7 @@ struct fa {
     int32_t current = 0;                  // highest state number in use
     int32_t accept = 0;                   // position number of the FINAL leaf
     std::vector<PositionRow> positions;   // one row per position
+    std::unordered_map<std::vector<int>, int, StateSetHash> state_index;  // set -> lowest state holding it
 };
 
 // Compiles `text`; at run time through the cache of 128 automata, which
