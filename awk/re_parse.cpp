@@ -102,13 +102,9 @@ void rewrite(long from_offset, const std::string &replacement, long rest_offset,
     prestr = lexed + resume_offset;
 }
 
-// Appends `count` copies of `piece`, refusing texts beyond 32-bit sizes.
+// Appends `count` copies of `piece`.
 void append_copies(std::string &out, const std::string &piece, long long count) {
-    if (count <= 0) return;
-    if (static_cast<unsigned long long>(piece.size()) * count + out.size() >= INT_MAX)
-        fatal("out of space in reg expr %.10s..", lastre);
     try {
-        out.reserve(out.size() + piece.size() * count);
         for (long long i = 0; i < count; i++) out += piece;
     } catch (const std::bad_alloc &) {
         fatal("out of space in reg expr %.10s..", lastre);
@@ -149,6 +145,11 @@ int repetition() {
 
     long rest = offset_of(prestr);
     std::string atom(reinterpret_cast<const char *>(lexed) + lastatom, brace - lastatom);
+    // The rewritten text must be sized in a 32-bit integer.
+    long long copies = m_given ? m - 1 : n;
+    if (static_cast<double>(atom.size() + 1) * static_cast<double>(copies) +
+            static_cast<double>(rest) + 2.0 >= INT_MAX)
+        fatal("out of space in reg expr %.10s..", lastre);
     std::string extra;
     if (m_given && m == 0) {
         rewrite(lastatom, "()", rest, lastatom);
