@@ -1,0 +1,547 @@
+// Records and fields: reading the main input over the ARGV operands,
+// splitting $0 into fields on demand and rebuilding $0 from them.
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "re.h"
+#include "run.h"
+
+Cell **fldtab = nullptr;
+int nfields = 2;
+char *record = nullptr;
+int recsize = 8192;
+int lastfld = 0;
+bool fieldsvalid = false;
+bool recordvalid = true;
+
+namespace {
+
+char *fieldsbuf = nullptr;      // the text of all fields, NUL-separated
+size_t fieldssize = 0;          // its size
+char *inputFS = nullptr;        // FS as it was when the record was read
+size_t inputFSsize = 0;         // size of that copy
+
+int argno = 1;                  // the next ARGV element to look at
+FILE *infile = nullptr;         // the current main input stream
+bool firsttime = true;          // the input walk has not started yet
+bool innew = false;             // the next record starts its stream (regular-expression RS)
+
+double argcvalue()
+{
+    Cell *c = var(V_ARGC);
+    return c ? getfval(c) : 0.0;
+}
+
+Cell *newfieldcell(int i)
+{
+    Cell *c = static_cast<Cell *>(calloc(1, sizeof(Cell)));
+    char name[24];
+    if (c == nullptr)
+        fatal("out of space in makefields %d", i);
+    snprintf(name, sizeof name, "%d", i);
+    c->kind = VALUE_CELL;
+    c->subkind = SUB_FIELD;
+    c->name = tostring(name);
+    c->strval = emptystr;
+    c->flags = FLD | STR | DONTFREE;
+    return c;
+}
+
+// The fields buffer holds at least n bytes.
+void fieldsroom(size_t n, const char *message)
+{
+    if (n <= fieldssize)
+        return;
+    char *nb = static_cast<char *>(realloc(fieldsbuf, n));
+    if (nb == nullptr)
+        fatal(message, static_cast<int>(n));
+    fieldsbuf = nb;
+    fieldssize = n;
+}
+
+// Points field i at text in the fields buffer.
+void setfieldtext(int i, char *text)
+{
+    if (i > nfields)
+        growfields(i);
+    Cell *p = fldtab[i];
+    if ((p->flags & (STR | DONTFREE)) == STR)
+        free(p->strval);
+    p->strval = text;
+    p->flags = FLD | STR | DONTFREE;
+    p->cached_fmt = nullptr;
+}
+
+void startinput()
+{
+    for (int i = 1; i < argcvalue(); i++) {
+        char *file = getargv(i);
+        if (file == nullptr || *file == '\0') {
+            argno++;
+            continue;
+        }
+        if (isassignarg(file)) {
+            doassignarg(file);
+            argno++;
+            continue;
+        }
+        setsval(var(V_FILENAME), file);
+        return;
+    }
+    infile = stdin;
+    innew = true;
+}
+
+void setrecordcell(char *buf)
+{
+    Cell *r = fldtab[0];
+    if ((r->flags & (STR | DONTFREE)) == STR)
+        free(r->strval);
+    r->strval = buf;
+    r->flags = REC | STR | DONTFREE;
+    r->cached_fmt = nullptr;
+    setnumeric(r);
+}
+
+}  // namespace
+
+void setnumeric(Cell *c)
+{
+    double v;
+    bool whole;
+    if (isnumstr(c->strval, false, &whole, &v)) {
+        c->numval = v;
+        c->flags |= NUM;
+    }
+}
+
+void initrecord(int size)
+{
+    recsize = size;
+    record = static_cast<char *>(malloc(size));
+    fieldsbuf = static_cast<char *>(malloc(size + 1));
+    fldtab = static_cast<Cell **>(calloc(nfields + 2, sizeof(Cell *)));
+    Cell *r = static_cast<Cell *>(calloc(1, sizeof(Cell)));
+    if (record == nullptr || fieldsbuf == nullptr || fldtab == nullptr || r == nullptr)
+        fatal("out of space for $0 and fields");
+    fieldssize = size + 1;
+    record[0] = '\0';
+    r->kind = VALUE_CELL;
+    r->subkind = SUB_FIELD;
+    r->name = tostring("0");
+    r->strval = record;
+    r->flags = REC | STR | DONTFREE;
+    fldtab[0] = r;
+    makefields(1, nfields);
+}
+
+void makefields(int first, int last)
+{
+    for (int i = first; i <= last; i++)
+        fldtab[i] = newfieldcell(i);
+}
+
+void growfields(int n)
+{
+    int64_t cap = static_cast<int64_t>(nfields) * 2;
+    if (n > cap)
+        cap = n;
+    if (cap > INT_MAX - 2)
+        fatal("out of space creating %d fields", n);
+    Cell **nt = static_cast<Cell **>(realloc(fldtab, (cap + 2) * sizeof(Cell *)));
+    if (nt == nullptr)
+        fatal("out of space creating %d fields", n);
+    fldtab = nt;
+    int old = nfields;
+    nfields = static_cast<int>(cap);
+    fldtab[nfields + 1] = nullptr;
+    makefields(old + 1, nfields);
+}
+
+Cell *fieldcell(int n)
+{
+    if (n < 0)
+        fatal("trying to access out of range field %d", n);
+    if (n > nfields)
+        growfields(n);
+    return fldtab[n];
+}
+
+void clearfields(int first, int last)
+{
+    for (int i = first; i <= last; i++) {
+        Cell *p = fldtab[i];
+        if ((p->flags & (STR | DONTFREE)) == STR)
+            free(p->strval);
+        p->strval = emptystr;
+        p->numval = 0.0;
+        p->cached_fmt = nullptr;
+        p->flags = FLD | STR | DONTFREE;
+    }
+}
+
+void extendfields(int n)
+{
+    if (n > nfields)
+        growfields(n);
+    clearfields(lastfld + 1, n);
+    lastfld = n;
+    setfval(var(V_NF), n);
+}
+
+void setnf(int n)
+{
+    if (n < 0)
+        fatal("cannot set NF to a negative value");
+    if (n > nfields)
+        growfields(n);
+    if (lastfld < n)
+        clearfields(lastfld + 1, n);
+    else
+        clearfields(n + 1, lastfld);
+    lastfld = n;
+}
+
+void saveinputfs()
+{
+    const char *fs = getsval(var(V_FS));
+    size_t len = strlen(fs);
+    if (len + 1 > inputFSsize) {
+        char *n = static_cast<char *>(realloc(inputFS, len + 1));
+        if (n == nullptr)
+            fatal("field separator %.10s... is too long", fs);
+        inputFS = n;
+        inputFSsize = len + 1;
+    }
+    memcpy(inputFS, fs, len + 1);
+}
+
+char *getargv(int n)
+{
+    Cell *argv = var(V_ARGV);
+    char name[24];
+    snprintf(name, sizeof name, "%d", n);
+    Cell *x = argv && isarray(argv) ? findcell(name, arraytable(argv)) : nullptr;
+    char *s = x ? getsval(x) : nullptr;
+    if (dbg)
+        printf("getargv(%d) returns |%s|\n", n, s ? s : "(null)");
+    return s;
+}
+
+bool isassignarg(const char *s)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
+    if (!(isalpha(*p) || *p == '_'))
+        return false;
+    for (p++; *p; p++) {
+        if (*p == '=')
+            return true;
+        if (!(isalnum(*p) || *p == '_'))
+            return false;
+    }
+    return false;
+}
+
+void doassignarg(char *s)
+{
+    char *eq = strchr(s, '=');
+    if (eq == nullptr)
+        return;
+    *eq = '\0';
+    char *value = qstring(eq + 1, '\0');
+    Cell *q = setsymtab(s, value, 0.0, STR, globaltab);
+    setsval(q, value);
+    setnumeric(q);
+    if (dbg)
+        printf("command line set %s to |%s|\n", s, value);
+    free(value);
+}
+
+int nextrecord(char **pbuf, int *psize, bool isrecord)
+{
+    if (firsttime) {
+        firsttime = false;
+        startinput();
+    }
+    if (dbg)
+        printf("RS=<%s>, FS=<%s>, ARGC=%g, FILENAME=%s\n", getsval(var(V_RS)),
+               getsval(var(V_FS)), argcvalue(), getsval(var(V_FILENAME)));
+    if (isrecord) {
+        fieldsvalid = false;
+        recordvalid = true;
+        saveinputfs();
+    }
+    char saveb0 = **pbuf;
+    **pbuf = '\0';
+    while (argno < argcvalue() || infile == stdin) {
+        if (dbg)
+            printf("argno=%d, file=|%s|\n", argno, infile == stdin ? "stdin" : "");
+        if (infile == nullptr) {
+            char *file = getargv(argno);
+            if (file == nullptr || *file == '\0') {
+                argno++;
+                continue;
+            }
+            if (isassignarg(file)) {
+                doassignarg(file);
+                argno++;
+                continue;
+            }
+            // FILENAME keeps a copy of its own: the ARGV element may be deleted meanwhile.
+            setsval(var(V_FILENAME), file);
+            if (dbg)
+                printf("opening file %s\n", file);
+            if (file[0] == '-' && file[1] == '\0') {
+                infile = stdin;
+            } else if ((infile = fopen(file, "r")) == nullptr) {
+                fatal("can't open file %s", file);
+            }
+            setfval(var(V_FNR), 0.0);
+        }
+        bool newflag = innew;
+        innew = false;
+        int c = readrec(pbuf, psize, infile, newflag);
+        if (c != 0 || **pbuf != '\0') {
+            if (isrecord)
+                setrecordcell(*pbuf);
+            Cell *nr = var(V_NR);
+            Cell *fnr = var(V_FNR);
+            setfval(nr, getfval(nr) + 1);
+            setfval(fnr, getfval(fnr) + 1);
+            return 1;
+        }
+        if (infile != stdin)
+            fclose(infile);
+        infile = nullptr;
+        argno++;
+    }
+    **pbuf = saveb0;
+    return 0;
+}
+
+void closeinput()
+{
+    if (infile != nullptr && infile != stdin)
+        fclose(infile);
+    if (infile != nullptr) {
+        infile = nullptr;
+        argno++;
+    }
+}
+
+int readrec(char **pbuf, int *psize, FILE *inf, bool newflag)
+{
+    const char *rs = getsval(var(V_RS));
+    char *buf = *pbuf;
+    int bufsize = *psize;
+    bool isrec;
+    if (rs[0] != '\0' && rs[1] != '\0') {
+        fa *pfa = makedfa(rs, 1);
+        int saved = pfa->initial;
+        if (!newflag)
+            pfa->initial = 2;
+        bool found = fnematch(pfa, inf, &buf, &bufsize, recsize);
+        pfa->initial = saved;
+        if (found)
+            *const_cast<char *>(matchstart) = '\0';
+        isrec = found || *buf != '\0';
+    } else if (rs[0] != '\0') {
+        // One separator byte: a line-oriented read.
+        size_t cap = static_cast<size_t>(bufsize);
+        ssize_t n = getdelim(&buf, &cap, static_cast<unsigned char>(rs[0]), inf);
+        if (cap > static_cast<size_t>(INT_MAX))
+            fatal("out of memory in %s", "readrec 1");
+        bufsize = static_cast<int>(cap);
+        if (n < 0) {
+            buf[0] = '\0';
+            isrec = false;
+        } else {
+            if (n > 0 && buf[n - 1] == rs[0])
+                buf[n - 1] = '\0';
+            isrec = true;
+        }
+    } else {
+        // Paragraph mode: records end at a blank line.
+        int c;
+        while ((c = getc(inf)) == '\n')
+            ;
+        if (c != EOF)
+            ungetc(c, inf);
+        char *rr = buf;
+        for (;;) {
+            while ((c = getc(inf)) != '\n' && c != EOF) {
+                if (rr - buf + 1 >= bufsize)
+                    adjbuf(&buf, &bufsize, 2 + static_cast<int>(rr - buf), recsize, &rr, "readrec 1");
+                *rr++ = static_cast<char>(c);
+            }
+            if (c == EOF)
+                break;
+            if ((c = getc(inf)) == '\n' || c == EOF)
+                break;
+            if (rr - buf + 2 >= bufsize)
+                adjbuf(&buf, &bufsize, 3 + static_cast<int>(rr - buf), recsize, &rr, "readrec 2");
+            *rr++ = '\n';
+            *rr++ = static_cast<char>(c);
+        }
+        adjbuf(&buf, &bufsize, 1 + static_cast<int>(rr - buf), recsize, &rr, "readrec 3");
+        *rr = '\0';
+        isrec = !(c == EOF && rr == buf);
+    }
+    *pbuf = buf;
+    *psize = bufsize;
+    if (dbg)
+        printf("readrec saw <%s>, returns %d\n", buf, isrec);
+    return isrec ? 1 : 0;
+}
+
+void fldbld()
+{
+    if (fieldsvalid)
+        return;
+    Cell *r = fldtab[0];
+    if (!(r->flags & STR)) {
+        getsval(r);
+        r = fldtab[0];
+    }
+    char *rec = r->strval;
+    size_t len = strlen(rec);
+    // Room for every field's text and terminator, whatever the record's length.
+    fieldsroom(len + 2, "out of space for fields in fldbld %d");
+    if (inputFS == nullptr)
+        saveinputfs();
+    int i = 0;
+    char *fr = fieldsbuf;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(rec);
+    if (strlen(inputFS) > 1) {
+        i = refldbld(rec, inputFS);
+    } else if (inputFS[0] == ' ') {
+        for (;;) {
+            while (*p == ' ' || *p == '\t' || *p == '\n')
+                p++;
+            if (*p == '\0')
+                break;
+            i++;
+            setfieldtext(i, fr);
+            do
+                *fr++ = static_cast<char>(*p++);
+            while (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\0');
+            *fr++ = '\0';
+        }
+    } else if (inputFS[0] == '\0') {
+        for (; *p != '\0'; p++) {
+            i++;
+            if (i > nfields)
+                growfields(i);
+            Cell *f = fldtab[i];
+            if ((f->flags & (STR | DONTFREE)) == STR)
+                free(f->strval);
+            char one[2] = {static_cast<char>(*p), '\0'};
+            f->strval = tostring(one);
+            f->flags = FLD | STR;
+            f->cached_fmt = nullptr;
+        }
+    } else if (*p != '\0') {
+        unsigned char sep = static_cast<unsigned char>(inputFS[0]);
+        bool paragraph = getsval(var(V_RS))[0] == '\0';
+        for (;;) {
+            i++;
+            setfieldtext(i, fr);
+            while (*p != sep && *p != '\0' && !(paragraph && *p == '\n'))
+                *fr++ = static_cast<char>(*p++);
+            *fr++ = '\0';
+            if (*p++ == '\0')
+                break;
+        }
+    }
+    if (i < lastfld)
+        clearfields(i + 1, lastfld);
+    lastfld = i;
+    fieldsvalid = true;
+    for (int j = 1; j <= lastfld; j++) {
+        Cell *f = fldtab[j];
+        const unsigned char c = static_cast<unsigned char>(f->strval[0]);
+        // Only a sign, a dot, a digit or a blank can begin a number.
+        if (isdigit(c) || c == '-' || c == '+' || c == '.' || isspace(c))
+            setnumeric(f);
+    }
+    setfval(var(V_NF), lastfld);
+    recordvalid = true;
+    if (dbg)
+        for (int j = 0; j <= lastfld; j++)
+            printf("field %d (%s): |%s|\n", j, fldtab[j]->name, fldtab[j]->strval);
+}
+
+int refldbld(const char *rec, const char *fs)
+{
+    size_t len = strlen(rec);
+    fieldsroom(len + 2, "out of space for fields in refldbld %d");
+    char *fr = fieldsbuf;
+    if (*rec == '\0')
+        return 0;
+    fa *pfa = makedfa(fs, 1);
+    if (dbg)
+        printf("into refldbld, rec = <%s>, pat = <%s>\n", rec, fs);
+    int saved = pfa->initial;
+    int i;
+    for (i = 1;; i++) {
+        setfieldtext(i, fr);
+        if (dbg)
+            printf("refldbld: i=%d\n", i);
+        if (nematch(pfa, rec)) {
+            pfa->initial = 2;
+            if (dbg)
+                printf("match %s (%d chars)\n", matchstart, matchlength);
+            size_t n = static_cast<size_t>(matchstart - rec);
+            memcpy(fr, rec, n);
+            fr += n;
+            *fr++ = '\0';
+            rec = matchstart + matchlength;
+        } else {
+            if (dbg)
+                printf("no match %s\n", rec);
+            strcpy(fr, rec);
+            break;
+        }
+    }
+    pfa->initial = saved;
+    return i;
+}
+
+void recbld()
+{
+    if (recordvalid)
+        return;
+    const char *ofs = getsval(var(V_OFS));
+    size_t ofslen = strlen(ofs);
+    int nf = static_cast<int>(getfval(var(V_NF)));
+    char *r = record;
+    for (int i = 1; i <= nf; i++) {
+        const char *p = getsval(fieldcell(i));
+        size_t n = strlen(p);
+        size_t need = static_cast<size_t>(r - record) + n + ofslen + 1;
+        if (need > static_cast<size_t>(INT_MAX))
+            fatal("out of memory in %s", "recbld 1");
+        adjbuf(&record, &recsize, static_cast<int>(need), recsize, &r, "recbld 1");
+        memcpy(r, p, n);
+        r += n;
+        if (i < nf) {
+            memcpy(r, ofs, ofslen);
+            r += ofslen;
+        }
+    }
+    adjbuf(&record, &recsize, 1 + static_cast<int>(r - record), recsize, &r, "recbld 3");
+    *r = '\0';
+    if (dbg)
+        printf("in recbld inputFS=%s, fldtab[0]=%p\n", inputFS ? inputFS : "", static_cast<void *>(fldtab[0]));
+    Cell *rc = fldtab[0];
+    if ((rc->flags & (STR | DONTFREE)) == STR)
+        free(rc->strval);
+    rc->strval = record;
+    rc->flags = REC | STR | DONTFREE;
+    rc->cached_fmt = nullptr;
+    recordvalid = true;
+    if (dbg)
+        printf("recbld = |%s|\n", record);
+}

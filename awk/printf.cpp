@@ -1,0 +1,232 @@
+// The printf engine: each "%" item of an awk format becomes a conversion
+// specification for the platform's snprintf, with its argument converted by
+// the conversion letter.
+#include <cctype>
+#include <cinttypes>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "run.h"
+
+namespace {
+
+enum class Conv { floating, signedint, unsignedint, character, string, unknown };
+
+// -1 untested, else whether the platform writes %a as expected.
+int have_a_format = -1;
+
+// Appends snprintf's output however long it is.
+void appendf(std::string &out, const char *fmtspec, const char *whole, ...)
+{
+    char small[512];
+    va_list ap;
+    va_start(ap, whole);
+    int n = vsnprintf(small, sizeof small, fmtspec, ap);
+    va_end(ap);
+    if (n < 0)
+        fatal("width or precision too large in printf(%s)", whole);
+    if (static_cast<size_t>(n) < sizeof small) {
+        out.append(small, static_cast<size_t>(n));
+        return;
+    }
+    size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n) + 1);
+    va_start(ap, whole);
+    vsnprintf(&out[at], static_cast<size_t>(n) + 1, fmtspec, ap);
+    va_end(ap);
+    out.resize(at + static_cast<size_t>(n));
+}
+
+// Width and precision must each fit an int.
+void checkwidths(const std::string &spec, const char *whole)
+{
+    for (size_t i = 0; i < spec.size(); i++) {
+        if (!isdigit(static_cast<unsigned char>(spec[i])))
+            continue;
+        int64_t v = 0;
+        for (; i < spec.size() && isdigit(static_cast<unsigned char>(spec[i])); i++) {
+            v = v * 10 + (spec[i] - '0');
+            if (v > INT_MAX)
+                fatal("width or precision too large in printf(%s)", whole);
+        }
+    }
+}
+
+Conv classify(char c)
+{
+    switch (c) {
+    case 'a': case 'A':
+    case 'e': case 'E': case 'f': case 'g': case 'G':
+        return Conv::floating;
+    case 'd': case 'i':
+        return Conv::signedint;
+    case 'o': case 'u': case 'x': case 'X':
+        return Conv::unsignedint;
+    case 'c':
+        return Conv::character;
+    case 's':
+        return Conv::string;
+    default:
+        return Conv::unknown;
+    }
+}
+
+intmax_t tosigned(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 9223372036854775807.0)
+        return INTMAX_MAX;
+    if (v <= -9223372036854775808.0)
+        return INTMAX_MIN;
+    return static_cast<intmax_t>(v);
+}
+
+uintmax_t tounsigned(double v)
+{
+    if (std::isnan(v) || v <= 0)
+        return 0;
+    if (v >= 18446744073709551615.0)
+        return UINTMAX_MAX;
+    return static_cast<uintmax_t>(v);
+}
+
+}  // namespace
+
+void format(std::string &out, const char *s, Node *a)
+{
+    const char *whole = s;
+    if (have_a_format < 0) {
+        char buf[100];
+        snprintf(buf, sizeof buf, "%a", 42.0);
+        have_a_format = strcmp(buf, "0x1.5p+5") == 0;
+    }
+    while (*s != '\0') {
+        if (*s != '%') {
+            out += *s++;
+            continue;
+        }
+        if (s[1] == '%') {
+            out += '%';
+            s += 2;
+            continue;
+        }
+        std::string spec = "%";
+        const char *t = s + 1;
+        char letter = '\0';
+        for (; *t != '\0'; t++) {
+            char c = *t;
+            if (strchr("hjLlqtz", c) != nullptr)
+                continue;
+            if (c == '$')
+                fatal("'$' not permitted in awk formats");
+            if (c == '*') {
+                if (a == nullptr)
+                    fatal("not enough args in printf(%s)", whole);
+                Cell *x = evalnode(a);
+                a = a->next;
+                double v = std::trunc(getfval(x));
+                tempfree(x);
+                if (!(v <= INT_MAX && v >= -INT_MAX))
+                    fatal("width or precision too large in printf(%s)", whole);
+                spec += std::to_string(static_cast<int>(v));
+                continue;
+            }
+            spec += c;
+            if (isalpha(static_cast<unsigned char>(c))) {
+                letter = c;
+                t++;
+                break;
+            }
+        }
+        s = t;
+        checkwidths(spec, whole);
+        Conv conv = classify(letter);
+        if (conv == Conv::unknown)
+            warning("weird printf conversion %s", spec.c_str());
+        if (a == nullptr)
+            fatal("not enough args in printf(%s)", whole);
+        Cell *x = evalnode(a);
+        a = a->next;
+        switch (conv) {
+        case Conv::floating:
+            appendf(out, spec.c_str(), whole, getfval(x));
+            break;
+        case Conv::signedint:
+            spec.insert(spec.size() - 1, "j");
+            appendf(out, spec.c_str(), whole, tosigned(getfval(x)));
+            break;
+        case Conv::unsignedint:
+            spec.insert(spec.size() - 1, "j");
+            appendf(out, spec.c_str(), whole, tounsigned(getfval(x)));
+            break;
+        case Conv::character:
+            if (x->flags & NUM) {
+                double v = getfval(x);
+                int code = std::isnan(v) || v >= 2147483648.0 || v <= -2147483649.0 ? 0 : static_cast<int>(v);
+                if (code != 0)
+                    appendf(out, spec.c_str(), whole, code);
+                else
+                    out += '\0';
+            } else {
+                const char *str = getsval(x);
+                if (*str != '\0')
+                    appendf(out, spec.c_str(), whole, static_cast<int>(static_cast<unsigned char>(*str)));
+            }
+            break;
+        case Conv::string:
+            appendf(out, spec.c_str(), whole, getsval(x));
+            break;
+        case Conv::unknown:
+            out += spec;
+            out += getsval(x);
+            break;
+        }
+        tempfree(x);
+        if (letter == '\0')
+            break;
+    }
+    for (; a != nullptr; a = a->next)
+        tempfree(evalnode(a));
+}
+
+Cell *awksprintf(Node **a, int)
+{
+    Node *list = a[0];
+    Cell *x = evalnode(list);
+    // The format is copied: the arguments may change its cell.
+    std::string fmt = getsval(x);
+    tempfree(x);
+    std::string out;
+    format(out, fmt.c_str(), list->next);
+    Cell *r = newtemp();
+    setsval(r, out.c_str());
+    r->flags &= ~NUM;
+    return r;
+}
+
+Cell *awkprintf(Node **a, int)
+{
+    Node *list = a[0];
+    Cell *x = evalnode(list);
+    std::string fmt = getsval(x);
+    tempfree(x);
+    std::string out;
+    format(out, fmt.c_str(), list->next);
+    if (a[1] == nullptr) {
+        fwrite(out.data(), 1, out.size(), stdout);
+        if (ferror(stdout))
+            fatal("write error on stdout");
+    } else {
+        FILE *fp = openredirect(static_cast<int>(argint(a, 1)), a[2]);
+        fwrite(out.data(), 1, out.size(), fp);
+        fflush(fp);
+        if (ferror(fp))
+            fatal("write error on %s", streamname(fp));
+    }
+    return truecell;
+}

@@ -1,0 +1,420 @@
+// The regular-expression engine alone: match extents of the four matchers,
+// the cache of automata, and the fatal messages of bad expressions.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "re.h"
+#include "awk.h"
+#include "re_cache.h"
+
+namespace {
+
+struct Extent {
+    bool found;
+    long start;
+    int length;
+};
+
+// pmatch or nematch of `pattern` (anchored, as the callers compile them).
+Extent search(int (*matcher)(fa *, const char *), const char *pattern, const std::string &subject) {
+    fa *pfa = mkdfa(pattern, 1);
+    int found = matcher(pfa, subject.c_str());
+    Extent extent{found != 0, matchstart - subject.c_str(), matchlength};
+    freefa(pfa);
+    return extent;
+}
+
+bool matches(const char *pattern, const std::string &subject) {
+    fa *pfa = mkdfa(pattern, 0);
+    bool found = match(pfa, subject.c_str()) != 0;
+    freefa(pfa);
+    return found;
+}
+
+struct SearchCase {
+    const char *pattern;
+    const char *subject;
+    long start;    // -1: no match
+    int length;
+};
+
+std::ostream &operator<<(std::ostream &out, const SearchCase &c) {
+    return out << "/" << c.pattern << "/ in \"" << c.subject << "\"";
+}
+
+class Pmatch : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(Pmatch, LeftmostLongestExtent) {
+    const SearchCase &c = GetParam();
+    Extent got = search(pmatch, c.pattern, c.subject);
+    if (c.start < 0) {
+        EXPECT_FALSE(got.found);
+        EXPECT_EQ(got.length, -1);
+    } else {
+        ASSERT_TRUE(got.found);
+        EXPECT_EQ(got.start, c.start);
+        EXPECT_EQ(got.length, c.length);
+    }
+    // match agrees on whether there is a match at all.
+    EXPECT_EQ(matches(c.pattern, c.subject), c.start >= 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operators, Pmatch, testing::Values(
+    SearchCase{"abc", "xxabcx", 2, 3},
+    SearchCase{"a.c", "abc", 0, 3},
+    SearchCase{"a.c", "ac", -1, 0},
+    SearchCase{"ab*c", "xac", 1, 2},
+    SearchCase{"ab*c", "xabbbc", 1, 5},
+    SearchCase{"ab+c", "xac", -1, 0},
+    SearchCase{"b+", "abbbc", 1, 3},
+    SearchCase{"ab?c", "abc ac", 0, 3},
+    SearchCase{"ab?c", "abbc", -1, 0},
+    SearchCase{"x*", "abc", 0, 0},
+    SearchCase{"a|b|c", "xxc", 2, 1},
+    SearchCase{"(a|ab)(c|bcd)", "abcd", 0, 4},
+    SearchCase{"(a|b)*", "abab", 0, 4},
+    SearchCase{"(ab)+", "xababa", 1, 4},
+    SearchCase{"a**", "aa", 0, 2},
+    SearchCase{"a)", "a)", 0, 2},
+    SearchCase{"", "abc", 0, 0},
+    SearchCase{"()", "ab", 0, 0},
+    SearchCase{"a()b", "ab", 0, 2},
+    SearchCase{"x+|y+z", "yyyz xx", 0, 4},
+    SearchCase{"[0-9]+\\.[0-9]*", "v 12.50!", 2, 5}));
+
+INSTANTIATE_TEST_SUITE_P(Anchors, Pmatch, testing::Values(
+    SearchCase{"^a", "ab", 0, 1},
+    SearchCase{"^a", "ba", -1, 0},
+    SearchCase{"a$", "ba", 1, 1},
+    SearchCase{"a$", "ab", -1, 0},
+    SearchCase{"^$", "", 0, 0},
+    SearchCase{"^$", "x", -1, 0},
+    SearchCase{"x?$", "abc", 3, 0},
+    SearchCase{"(^a)", "ab", 0, 1},
+    SearchCase{"b|^a", "ab", 0, 1},
+    SearchCase{"b|^a", "cb", 1, 1},
+    SearchCase{"^*", "x", 0, 0}));
+
+INSTANTIATE_TEST_SUITE_P(Brackets, Pmatch, testing::Values(
+    SearchCase{"[abc]+", "xxbcay", 2, 3},
+    SearchCase{"[^abc]+", "abxyzc", 2, 3},
+    SearchCase{"[a-c]+", "zabcd", 1, 3},
+    SearchCase{"[]a]+", "x]a]", 1, 3},
+    SearchCase{"[^]a]", "]ab", 2, 1},
+    SearchCase{"[a-]+", "x-a-", 1, 3},
+    SearchCase{"[-a]+", "x-a-", 1, 3},
+    SearchCase{"x[z-a]y", "axyb", 1, 2},
+    SearchCase{"[[:digit:]x]+", "ab12x3c", 2, 4},
+    SearchCase{"[[:alpha:]]+", "12abC3", 2, 3},
+    SearchCase{"[[:upper:][:digit:]]+", "abC3d", 2, 2},
+    SearchCase{"[[:blank:]]+", "a \t\nb", 1, 2},
+    SearchCase{"[[:space:]]+", "a \t\nb", 1, 3},
+    SearchCase{"[[:xdigit:]]+", "xyzBEEFg", 3, 4},
+    SearchCase{"[[:punct:]]+", "ab-.,c", 2, 3},
+    SearchCase{"[[:foo:]]", "x:]", 1, 2},
+    SearchCase{"[[.-.]]", "a-", 1, 1},
+    SearchCase{"[x[.a.]]", "xa", 1, 1},
+    SearchCase{"[[=a=]]", "ba", 1, 1},
+    SearchCase{"[\\]]", "a]", 1, 1},
+    SearchCase{"[\\t]", "a\tb", 1, 1},
+    SearchCase{"[.]", "ab.", 2, 1},
+    SearchCase{"[\\x41-\\x43]+", "xABCD", 1, 3},
+    // NUL members are kept: the members after one are not lost, and the
+    // list is not taken for an empty one (which would match the empty string).
+    SearchCase{"[a\\0b]", "xb", 1, 1},
+    SearchCase{"x[\\0a]y", "xy", -1, 0},
+    SearchCase{"x[\\0a]y", "xay", 0, 3},
+    SearchCase{"[\\0-\\x62]", "zb", 1, 1},
+    // An octal escape above 255 is a member that never matches.
+    SearchCase{"[\\405]", "\x05", -1, 0},
+    SearchCase{"[\\405a]", "a", 0, 1}));
+
+INSTANTIATE_TEST_SUITE_P(Escapes, Pmatch, testing::Values(
+    SearchCase{"\\x41", "zA", 1, 1},
+    SearchCase{"\\x4g", "\x04g", 0, 2},
+    SearchCase{"\\x4A", "\x4a", 0, 1},
+    SearchCase{"\\101", "A", 0, 1},
+    SearchCase{"\\1010", "A0", 0, 2},
+    SearchCase{"\\q", "q", 0, 1},
+    SearchCase{"\\.", "a.", 1, 1},
+    SearchCase{"\\/", "a/", 1, 1},
+    SearchCase{"a\\+", "aa+", 1, 2},
+    SearchCase{"\\t\\n\\f\\r\\b\\v\\a\\\\", "\t\n\f\r\b\v\a\\", 0, 8},
+    // Above 255: a literal that never matches, never the line-start anchor.
+    SearchCase{"\\405", "a", -1, 0},
+    SearchCase{"\\405a", "a", -1, 0},
+    SearchCase{"a|\\405", "xa", 1, 1}));
+
+INSTANTIATE_TEST_SUITE_P(Repetitions, Pmatch, testing::Values(
+    SearchCase{"a{2}b", "xaab", 1, 3},
+    SearchCase{"a{2}b", "xab", -1, 0},
+    SearchCase{"ab{3}", "xabbbb", 1, 4},
+    SearchCase{"(ab){2}", "xababab", 1, 4},
+    SearchCase{"a{1}", "a", 0, 1},
+    SearchCase{"a{3,}", "aaaaa", 0, 5},
+    SearchCase{"a{3,}", "aa", -1, 0},
+    SearchCase{"a{2,4}", "aaaaaa", 0, 4},
+    SearchCase{"a{2,4}", "a", -1, 0},
+    SearchCase{"a{0,3}", "aaaa", 0, 3},
+    SearchCase{"a{0,3}", "baaaa", 0, 0},
+    SearchCase{"a{0,1}b", "aab", 1, 2},
+    SearchCase{"a{0,}b", "aab", 0, 3},
+    SearchCase{"a{1,}b", "xaab", 1, 3},
+    SearchCase{"a{0}b", "ab", 1, 1},
+    SearchCase{"a{0,0}b", "ab", 1, 1},
+    SearchCase{"(ab){0}c", "abc", 2, 1},
+    SearchCase{"x(a|b){0}y", "xy", 0, 2},
+    SearchCase{"a{,2}", "a{,2}", 0, 5},
+    SearchCase{"a{x", "a{x", 0, 3},
+    SearchCase{"[ab]{2}c", "abac", 1, 3},
+    SearchCase{"(a{2}){2}", "aaaaa", 0, 4},
+    // The second brace repeats only the last copy that the first one wrote.
+    SearchCase{"a{2}{2}", "aaaaa", 0, 3},
+    SearchCase{"(a|b)*a(a|b){3}", "bbbabbbbbb", 0, 7}));
+
+class Nematch : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(Nematch, LeftmostLongestNonEmptyExtent) {
+    const SearchCase &c = GetParam();
+    Extent got = search(nematch, c.pattern, c.subject);
+    if (c.start < 0) {
+        EXPECT_FALSE(got.found);
+    } else {
+        ASSERT_TRUE(got.found);
+        EXPECT_EQ(got.start, c.start);
+        EXPECT_EQ(got.length, c.length);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Nematch, testing::Values(
+    SearchCase{"x*", "abc", -1, 0},
+    SearchCase{"b*", "abbc", 1, 2},
+    SearchCase{"b*$", "abbb", 1, 3},
+    SearchCase{"", "abc", -1, 0},
+    SearchCase{"[ \t]+", "a  \tb", 1, 3},
+    SearchCase{"^a", "aa", 0, 1},
+    SearchCase{"a$", "aa", 1, 1},
+    SearchCase{",", "", -1, 0}));
+
+TEST(Match, FindsAMatchAnywhere) {
+    EXPECT_TRUE(matches("a*", "zzz"));
+    EXPECT_TRUE(matches("", ""));
+    EXPECT_TRUE(matches("b", "aaab"));
+    EXPECT_FALSE(matches("b", "aaa"));
+}
+
+TEST(Match, InitialStateTwoKeepsCaretFromMatching) {
+    fa *pfa = mkdfa("^a", 1);
+    ASSERT_EQ(pmatch(pfa, "ab"), 1);
+    int saved = pfa->initial;
+    pfa->initial = 2;
+    EXPECT_EQ(pmatch(pfa, "ab"), 0);
+    pfa->initial = saved;
+    EXPECT_EQ(pmatch(pfa, "ab"), 1);
+    freefa(pfa);
+}
+
+// The matchers agree with a plain search over every start and length, on
+// random subjects, for patterns whose language is easy to test directly.
+TEST(Pmatch, ExtentsAgreeWithBruteForceOnRandomText) {
+    // (a|b)*a(a|b){3}: the fourth byte from the end of the match is 'a'.
+    fa *pfa = mkdfa("(a|b)*a(a|b){3}", 1);
+    srand(7);
+    for (int round = 0; round < 300; round++) {
+        std::string subject;
+        int n = rand() % 14;
+        for (int i = 0; i < n; i++) subject += "abc"[rand() % 3];
+        long want_start = -1;
+        int want_length = -1;
+        for (size_t start = 0; start < subject.size() && want_start < 0; start++) {
+            for (size_t length = subject.size() - start; length >= 4; length--) {
+                std::string piece = subject.substr(start, length);
+                if (piece.find('c') == std::string::npos && piece[length - 4] == 'a') {
+                    want_start = static_cast<long>(start);
+                    want_length = static_cast<int>(length);
+                    break;
+                }
+            }
+        }
+        int found = pmatch(pfa, subject.c_str());
+        ASSERT_EQ(found != 0, want_start >= 0) << subject;
+        if (found) {
+            EXPECT_EQ(matchstart - subject.c_str(), want_start) << subject;
+            EXPECT_EQ(matchlength, want_length) << subject;
+        }
+    }
+    freefa(pfa);
+}
+
+// fnematch over a real stream; `quantum` and an initial size of 1 force the
+// caller's buffer to be regrown while the search reads.
+struct StreamSearch {
+    bool found;
+    std::string buffer;   // up to the NUL after the match, or all that was read
+    long start;
+    int length;
+    std::string rest;     // what the stream still holds
+};
+
+StreamSearch search_stream(const char *pattern, const std::string &input, int quantum = 1) {
+    FILE *stream = tmpfile();
+    fwrite(input.data(), 1, input.size(), stream);
+    rewind(stream);
+    fa *pfa = mkdfa(pattern, 1);
+    int size = 1;
+    char *buf = static_cast<char *>(malloc(size));
+    StreamSearch result;
+    result.found = fnematch(pfa, stream, &buf, &size, quantum);
+    if (result.found) {
+        result.start = matchstart - buf;
+        result.length = matchlength;
+        result.buffer.assign(buf, result.start + result.length);
+        EXPECT_EQ(buf[result.start + result.length], '\0');
+    } else {
+        result.start = -1;
+        result.length = matchlength;
+        result.buffer.assign(buf, strlen(buf));
+    }
+    int c;
+    while ((c = getc(stream)) != EOF) result.rest += static_cast<char>(c);
+    free(buf);
+    fclose(stream);
+    freefa(pfa);
+    return result;
+}
+
+TEST(Fnematch, LeavesTheTextAfterTheMatchOnTheStream) {
+    StreamSearch got = search_stream("ab", "xxabyy");
+    ASSERT_TRUE(got.found);
+    EXPECT_EQ(got.buffer, "xxab");
+    EXPECT_EQ(got.start, 2);
+    EXPECT_EQ(got.length, 2);
+    EXPECT_EQ(got.rest, "yy");
+}
+
+TEST(Fnematch, TakesTheLongestMatchReadingAhead) {
+    StreamSearch got = search_stream("\n+", "one\n\n\ntwo\n");
+    ASSERT_TRUE(got.found);
+    EXPECT_EQ(got.start, 3);
+    EXPECT_EQ(got.length, 3);
+    EXPECT_EQ(got.rest, "two\n");
+
+    got = search_stream("x|xyz", "axyyz");
+    ASSERT_TRUE(got.found);
+    EXPECT_EQ(got.start, 1);
+    EXPECT_EQ(got.length, 1);
+    EXPECT_EQ(got.rest, "yyz");
+}
+
+TEST(Fnematch, MatchAtEndOfFileAndNoMatch) {
+    StreamSearch got = search_stream("b+$", "aabb");
+    ASSERT_TRUE(got.found);
+    EXPECT_EQ(got.start, 2);
+    EXPECT_EQ(got.length, 2);
+    EXPECT_EQ(got.rest, "");
+
+    got = search_stream("zz", "abc");
+    EXPECT_FALSE(got.found);
+    EXPECT_EQ(got.length, 0);
+    EXPECT_EQ(got.buffer, "abc");
+}
+
+TEST(Fnematch, SearchesAcrossManyBufferRefills) {
+    std::string input(30000, 'x');
+    input += "--END--";
+    input += std::string(5000, 'y');
+    for (int quantum : {1, 7, 4096}) {
+        StreamSearch got = search_stream("-+END-+", input, quantum);
+        ASSERT_TRUE(got.found);
+        EXPECT_EQ(got.start, 30000);
+        EXPECT_EQ(got.length, 7);
+        EXPECT_EQ(got.rest, std::string(5000, 'y'));
+    }
+}
+
+TEST(Fnematch, KeepsANulByteReadBeyondTheMatch) {
+    StreamSearch got = search_stream("ab+", std::string("xab\0yy", 6));
+    ASSERT_TRUE(got.found);
+    EXPECT_EQ(got.start, 1);
+    EXPECT_EQ(got.length, 2);
+    EXPECT_EQ(got.rest, std::string("\0yy", 3));
+}
+
+class Cache : public testing::Test {
+protected:
+    void SetUp() override {
+        saved_phase = compile_time;
+        compile_time = 0;
+    }
+    void TearDown() override { compile_time = saved_phase; }
+    int saved_phase = 0;
+};
+
+int slot_of(fa *pfa) {
+    for (int i = 0; i < nfatab; i++)
+        if (fatab[i] == pfa) return i;
+    return -1;
+}
+
+TEST_F(Cache, ReplacesTheLeastRecentlyReturned) {
+    std::vector<fa *> made;
+    for (int i = 0; i < NFA; i++) made.push_back(makedfa(("p" + std::to_string(i)).c_str(), 1));
+    EXPECT_EQ(nfatab, NFA);
+    // A hit returns the same automaton; the anchored flag is part of the key.
+    EXPECT_EQ(makedfa("p0", 1), made[0]);
+    EXPECT_EQ(makedfa("p0", 3), made[0]);
+    fa *unanchored = makedfa("p1", 0);   // replaces p1, now the oldest
+    EXPECT_NE(unanchored, made[1]);
+    EXPECT_EQ(slot_of(unanchored), 1);
+    fa *next = makedfa("new", 1);        // replaces p2
+    EXPECT_EQ(slot_of(next), 2);
+    EXPECT_EQ(slot_of(made[0]), 0);
+    EXPECT_EQ(match(makedfa("p5", 0), "xp5x"), 1);
+}
+
+TEST_F(Cache, NothingIsCachedBeforeTheProgramRuns) {
+    compile_time = 1;
+    fa *first = makedfa("literal", 0);
+    fa *second = makedfa("literal", 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(slot_of(first), -1);
+    freefa(first);
+    freefa(second);
+}
+
+struct ErrorCase {
+    const char *pattern;
+    const char *message;   // a regular expression for the message text
+};
+
+class Errors : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(Errors, AreFatalWithStatusTwo) {
+    const ErrorCase &c = GetParam();
+    EXPECT_EXIT(mkdfa(c.pattern, 0), testing::ExitedWithCode(2), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, Errors, testing::Values(
+    ErrorCase{"a(", "syntax error in regular expression a\\( at \n"},
+    ErrorCase{"(a", "syntax error in regular expression \\(a at \n"},
+    ErrorCase{"a^b", "syntax error in regular expression a\\^b at b"},
+    ErrorCase{"x^", "syntax error in regular expression x\\^ at \n"},
+    ErrorCase{"*a", "illegal primary in regular expression \\*a at a"},
+    ErrorCase{"a|*", "illegal primary in regular expression a\\|\\* at \n"},
+    ErrorCase{"a[bc", "nonterminated character class a\\[bc\n"},
+    ErrorCase{"[abcdefghijklmnopqrstuvwxyz", "nonterminated character class \\[abcdefghijklmnopqrs\n"},
+    ErrorCase{"[ab\\", "nonterminated character class \\[ab\\\\\\.\\.\\.\n"},
+    ErrorCase{"[[.a", "nonterminated character class \\[\\[\\.a\n"},
+    ErrorCase{"a{2", "nonterminated character class a\\{2\n"},
+    ErrorCase{"a{3,1}", "illegal repetition expression: class a\\{3,1\\}\n"},
+    ErrorCase{"a{1,2,3}", "illegal repetition expression: class a\\{1,2,3\\}\n"},
+    ErrorCase{"a{1x}", "illegal repetition expression: class a\\{1x\\}\n"},
+    ErrorCase{"{2}a", "illegal primary in regular expression \\{2\\}a at \\{2\\}a"},
+    ErrorCase{"^{2}", "illegal primary in regular expression"},
+    ErrorCase{"a{3000000000}", "out of space in reg expr a\\{30000000\\.\\.\n"}));
+
+}  // namespace
