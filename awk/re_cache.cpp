@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "re.h"
-#include "re_awk.h"
+#include "awk.h"
 #include "re_cache.h"
 
 fa *fatab[NFA];

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "re_awk.h"
+#include "awk.h"
 #include "re_parse.h"
 
 namespace {

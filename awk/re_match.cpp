@@ -1,7 +1,7 @@
 // The four matchers. Input is fed byte by byte, then the string's
 // terminating NUL, which is how "$" matches.
 #include "re.h"
-#include "re_awk.h"
+#include "awk.h"
 
 const char *matchstart;
 int matchlength;

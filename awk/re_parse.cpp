@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "re_awk.h"
+#include "awk.h"
 
 namespace {
 

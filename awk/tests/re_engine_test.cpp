@@ -8,7 +8,7 @@
 #include <string>
 
 #include "re.h"
-#include "re_awk.h"
+#include "awk.h"
 #include "re_cache.h"
 
 namespace {
