@@ -126,7 +126,7 @@ he ello lo hello [] |\n
 --
 BEGIN { print substr("hello", 1.5, 2.7), substr("hello", 10) "|" }
 
-he|\n
+he |\n
 --
 BEGIN { print index("abc", ""), index("", ""), index("abcbc", "bc"), index("abc", "d") }
 
