@@ -416,6 +416,8 @@ Cell *callfunc(Node **a, int)
     if (dbg)
         printf("finished exec of %s, frp=%d\n", nameof(fcn), static_cast<int>(frp - frames));
 
+    // Taken now: y may be an element of a local array freed below.
+    bool ytemp = istemp(y);
     bool yfreed = false;
     for (i = 0; i < ndef; i++) {
         Cell *t = args[i];
@@ -450,8 +452,8 @@ Cell *callfunc(Node **a, int)
         }
     }
     tempfree(fcn);
-    if (!yfreed)
-        tempfree(y);
+    if (ytemp && !yfreed)
+        freetemp(y);
     Cell *ret = frp->retval;
     if (dbg)
         printf("%s returns %g |%s| %o\n", nameof(fcn), ret->numval, ret->strval, ret->flags);
