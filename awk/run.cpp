@@ -2,6 +2,7 @@
 // with their frame stack, the pool of temporaries and the buffer grower.
 #include <cstdlib>
 #include <cstring>
+#include <charconv>
 #include <cinttypes>
 #include <sys/resource.h>
 #include <vector>
@@ -126,6 +127,20 @@ Cell *truecell = &truecell_, *falsecell = &falsecell_, *breakcell = &breakcell_,
 Frame *frp = nullptr;
 
 Cell *nullhandler(Node **, int) { return nullptr; }
+
+const char *cellstring(Cell *c, NumberText &scratch, bool foroutput)
+{
+    if ((c->flags & (NUM | STR | FLD | REC)) == NUM) {
+        double d = c->numval;
+        if (d > -1e18 && d < 1e18 && d == static_cast<double>(static_cast<long long>(d))) {
+            auto r = std::to_chars(scratch.text, scratch.text + sizeof scratch.text - 1,
+                                   static_cast<long long>(d));
+            *r.ptr = '\0';
+            return scratch.text;
+        }
+    }
+    return foroutput ? getprintsval(c) : getsval(c);
+}
 
 Cell *var(BuiltinVar v)
 {
@@ -267,6 +282,7 @@ void freetemp(Cell *c)
 
 Cell *dupcell(Cell *c)
 {
+    hasnum(c);
     Cell *y = newtemp();
     y->subkind = SUB_COPY;
     y->flags = c->flags & ~(CON | FLD | REC);
@@ -487,7 +503,7 @@ Cell *jumpstmt(Node **a, int token)
         if (a[0] != nullptr) {
             Cell *y = evalnode(a[0]);
             Cell *r = frp->retval;
-            if ((y->flags & (STR | NUM)) == (STR | NUM)) {
+            if (hasnum(y) && (y->flags & STR)) {
                 setsval(r, getsval(y));
                 r->numval = getfval(y);
                 r->flags |= NUM;
