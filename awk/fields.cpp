@@ -28,6 +28,13 @@ size_t inputFSsize = 0;         // size of that copy
 // (hasnum): pendingtext[i] is the text of field i that has not been tested
 // yet, and recordpending says the same of $0's text in the record buffer.
 std::vector<const char *> pendingtext;
+
+// The bytes that separate fields under the default FS.
+constexpr struct BlankTable {
+    bool b[256] = {};
+    constexpr BlankTable() { b[' '] = b['\t'] = b['\n'] = true; }
+    constexpr bool operator[](unsigned char c) const { return b[c]; }
+} blankbyte{};
 bool recordpending = false;
 
 int argno = 1;                  // the next ARGV element to look at
@@ -449,25 +456,27 @@ void fldbld()
     if (inputFS == nullptr)
         saveinputfs();
     int i = 0;
-    char *fr = fieldsbuf;
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(rec);
     if (strlen(inputFS) > 1) {
         i = refldbld(rec, inputFS);
     } else if (inputFS[0] == ' ') {
+        // The fields are cut out of a copy of the record in place.
+        memcpy(fieldsbuf, rec, len + 1);
+        unsigned char *p = reinterpret_cast<unsigned char *>(fieldsbuf);
         for (;;) {
-            while (*p == ' ' || *p == '\t' || *p == '\n')
+            while (blankbyte[*p])
                 p++;
             if (*p == '\0')
                 break;
-            i++;
-            setfieldtext(i, fr);
-            do
-                *fr++ = static_cast<char>(*p++);
-            while (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\0');
-            *fr++ = '\0';
+            char *start = reinterpret_cast<char *>(p);
+            while (!blankbyte[*p] && *p != '\0')
+                p++;
+            setfieldtext(++i, start);
+            if (*p == '\0')
+                break;
+            *p++ = '\0';
         }
     } else if (inputFS[0] == '\0') {
-        for (; *p != '\0'; p++) {
+        for (const unsigned char *p = reinterpret_cast<const unsigned char *>(rec); *p != '\0'; p++) {
             i++;
             if (i > nfields)
                 growfields(i);
@@ -479,17 +488,19 @@ void fldbld()
             f->flags = FLD | STR;
             f->cached_fmt = nullptr;
         }
-    } else if (*p != '\0') {
-        unsigned char sep = static_cast<unsigned char>(inputFS[0]);
+    } else if (*rec != '\0') {
+        memcpy(fieldsbuf, rec, len + 1);
+        char sep = inputFS[0];
         bool paragraph = getsval(rsloc)[0] == '\0';
+        char *p = fieldsbuf;
         for (;;) {
-            i++;
-            setfieldtext(i, fr);
+            char *start = p;
             while (*p != sep && *p != '\0' && !(paragraph && *p == '\n'))
-                *fr++ = static_cast<char>(*p++);
-            *fr++ = '\0';
-            if (*p++ == '\0')
+                p++;
+            setfieldtext(++i, start);
+            if (*p == '\0')
                 break;
+            *p++ = '\0';
         }
     }
     if (i < lastfld)
