@@ -39,7 +39,9 @@ extern int bracecnt;          // open braces
 extern int brackcnt;          // open brackets
 extern int parencnt;          // open parentheses
 constexpr int CONTEXT_SIZE = 300;
-extern char ebuf[CONTEXT_SIZE];  // the context ring: the last program characters read
+// The context ring: the last program characters read; the byte after the
+// ring stays NUL, so that the write position can always be read.
+extern char ebuf[CONTEXT_SIZE + 1];
 extern char *ep;              // the ring's write position
 
 // ---- Parse-time state
@@ -77,6 +79,7 @@ void recbld();
 void setnf(int n);
 void extendfields(int n);
 void saveinputfs();
+bool isassignarg(const char *text);
 void doassignarg(char *text);
 void interpret(Node *program);
 int adjbuf(char **pbuf, int *psize, int needed, int quantum, char **pcursor, const char *tag);

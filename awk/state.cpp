@@ -21,7 +21,7 @@ int lineno = 1;
 int bracecnt = 0;
 int brackcnt = 0;
 int parencnt = 0;
-char ebuf[CONTEXT_SIZE];
+char ebuf[CONTEXT_SIZE + 1];
 char *ep = ebuf;
 
 Node *winner = nullptr;

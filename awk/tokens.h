@@ -28,3 +28,4 @@ extern const char *const tokennames[TOKEN_COUNT];
 // The name of a code from FIRSTTOKEN to LASTTOKEN; any other code gives
 // "token %d" in a static buffer that the next such call overwrites.
 const char *tokenname(int code);
+

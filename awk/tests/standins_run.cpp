@@ -1,5 +1,6 @@
 // Stand-ins for the interpreter's entry points, so that the unit tests of the
 // front end link before the interpreter is in the tree. They record calls.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +16,14 @@ void recbld() { recordvalid = true; }
 void setnf(int n) { lastfld = n; }
 void extendfields(int n) { lastfld = n; }
 void saveinputfs() {}
+bool isassignarg(const char *text)
+{
+    if (!std::isalpha(static_cast<unsigned char>(*text)) && *text != '_')
+        return false;
+    while (std::isalnum(static_cast<unsigned char>(*text)) || *text == '_')
+        text++;
+    return *text == '=';
+}
 void doassignarg(char *text)
 {
     char *equals = std::strchr(text, '=');
