@@ -17,12 +17,6 @@
 
 namespace {
 
-// Sub-codes of the built-in functions.
-enum BuiltinCode {
-    FLENGTH = 1, FSQRT, FEXP, FLOG, FINT, FSYSTEM, FRAND, FSRAND,
-    FSIN, FCOS, FATAN, FTOUPPER, FTOLOWER, FFLUSH,
-};
-
 double systemstatus(const char *cmd)
 {
     fflush(stdout);

@@ -23,8 +23,9 @@ double intpow(double x, long n)
 
 double power(double x, double y)
 {
-    if (y >= 0 && y <= static_cast<double>(LONG_MAX / 2) && std::modf(y, &y) == 0.0)
-        return intpow(x, static_cast<long>(y));
+    double whole;
+    if (y >= 0 && y <= static_cast<double>(LONG_MAX / 2) && std::modf(y, &whole) == 0.0)
+        return intpow(x, static_cast<long>(whole));
     return std::pow(x, y);
 }
 

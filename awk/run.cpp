@@ -149,7 +149,9 @@ Cell *evalnode(Node *n)
             return truecell;
         curnode = n;
         Cell *x;
-        if (n->nodekind == NODE_VALUE) {
+        // A value node is one value, even as an element of a list.
+        bool value = n->nodekind == NODE_VALUE;
+        if (value) {
             x = reinterpret_cast<Cell *>(n->args[0]);
         } else {
             int op = n->op;
@@ -163,7 +165,7 @@ Cell *evalnode(Node *n)
         } else if ((x->flags & REC) && !recordvalid) {
             recbld();
         }
-        if (n->nodekind == NODE_EXPRESSION || isjump(x) || n->next == nullptr)
+        if (value || n->nodekind == NODE_EXPRESSION || isjump(x) || n->next == nullptr)
             return x;
         tempfree(x);
         n = n->next;
