@@ -2,10 +2,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "awk.h"
 
 namespace {
+
+// The last node known of each list that linklist has built, so that a long
+// statement list grows in linear time. Nodes are never unlinked, so a
+// remembered node stays in its list and the end is found from it.
+std::unordered_map<Node *, Node *> listtails;
 
 Node *makenode(int kind, int op, std::initializer_list<Node *> children)
 {
@@ -90,10 +96,18 @@ Node *linklist(Node *a, Node *b)
         return b;
     if (b == nullptr)
         return a;
-    Node *last = a;
+    auto known = listtails.find(a);
+    Node *last = known != listtails.end() ? known->second : a;
     while (last->next != nullptr)
         last = last->next;
     last->next = b;
+    if (auto inner = listtails.find(b); inner != listtails.end()) {
+        last = inner->second;
+        listtails.erase(inner);
+    }
+    while (last->next != nullptr)
+        last = last->next;
+    listtails[a] = last;
     return a;
 }
 
