@@ -121,6 +121,15 @@ void setrecordcell(char *buf)
         setnumeric(r);
 }
 
+// NR or FNR plus one; a plain number is simply increased.
+void countrecord(Cell *c)
+{
+    if ((c->flags & (NUM | STR)) == NUM && !dbg)
+        c->numval += 1;
+    else
+        setfval(c, getfval(c) + 1);
+}
+
 // The number of a field cell, from its name.
 size_t fieldindex(const Cell *c)
 {
@@ -350,10 +359,8 @@ int nextrecord(char **pbuf, int *psize, bool isrecord)
         if (c != 0 || **pbuf != '\0') {
             if (isrecord)
                 setrecordcell(*pbuf);
-            Cell *nr = nrloc;
-            Cell *fnr = fnrloc;
-            setfval(nr, getfval(nr) + 1);
-            setfval(fnr, getfval(fnr) + 1);
+            countrecord(nrloc);
+            countrecord(fnrloc);
             return 1;
         }
         if (infile != stdin)
