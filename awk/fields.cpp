@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <stdio_ext.h>
 #include <vector>
 
 #include "re.h"
@@ -350,6 +351,8 @@ int nextrecord(char **pbuf, int *psize, bool isrecord)
                 infile = stdin;
             } else if ((infile = fopen(file, "r")) == nullptr) {
                 fatal("can't open file %s", file);
+            } else {
+                __fsetlocking(infile, FSETLOCKING_BYCALLER);
             }
             setfval(fnrloc, 0.0);
         }
