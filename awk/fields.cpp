@@ -260,7 +260,13 @@ void setnf(int n)
 
 void saveinputfs()
 {
+    // The strings FS is given are never freed, so the same pointer is the same text.
+    static const char *savedfrom = nullptr;
+    if ((fsloc->flags & (NUM | STR | DONTFREE)) == (STR | DONTFREE) && fsloc->strval == savedfrom
+        && inputFS != nullptr && !dbg)
+        return;
     const char *fs = getsval(fsloc);
+    savedfrom = (fsloc->flags & (NUM | STR | DONTFREE)) == (STR | DONTFREE) ? fs : nullptr;
     size_t len = strlen(fs);
     if (len + 1 > inputFSsize) {
         char *n = static_cast<char *>(realloc(inputFS, len + 1));
@@ -353,6 +359,7 @@ int nextrecord(char **pbuf, int *psize, bool isrecord)
                 fatal("can't open file %s", file);
             } else {
                 __fsetlocking(infile, FSETLOCKING_BYCALLER);
+                setvbuf(infile, nullptr, _IOFBF, 1 << 16);
             }
             setfval(fnrloc, 0.0);
         }
@@ -387,7 +394,7 @@ void closeinput()
 
 int readrec(char **pbuf, int *psize, FILE *inf, bool newflag)
 {
-    const char *rs = getsval(rsloc);
+    const char *rs = (rsloc->flags & (NUM | STR)) == STR && !dbg ? rsloc->strval : getsval(rsloc);
     char *buf = *pbuf;
     int bufsize = *psize;
     bool isrec;
