@@ -47,7 +47,7 @@ struct fa {
     int32_t current = 0;                  // highest state number in use
     int32_t accept = 0;                   // position number of the FINAL leaf
     std::vector<PositionRow> positions;   // one row per position
-    std::unordered_map<std::vector<int>, int, StateSetHash> state_index;  // set -> lowest state holding it
+    std::unordered_map<std::vector<int>, int, StateSetHash> state_index;  // set -> lowest state, once states are many
 };
 
 // Compiles `text`; at run time through the cache of 128 automata, which

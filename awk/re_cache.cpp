@@ -1,20 +1,30 @@
 // The cache of automata for expressions that the program builds at run time.
 #include <cstring>
+#include <string_view>
 
-#include "re.h"
 #include "awk.h"
+#include "re.h"
 #include "re_cache.h"
 
 fa *fatab[NFA];
 int nfatab;
 int64_t faclock = 1;
 
+namespace {
+
+// Hash of each slot's text: the scan compares texts only where these agree.
+size_t slothash[NFA];
+
+}  // namespace
+
 fa *makedfa(const char *text, int anchored) {
     anchored &= 1;
     if (compile_time != 0) return mkdfa(text, anchored);
+    std::string_view key(text);
+    size_t hash = std::hash<std::string_view>{}(key);
     for (int i = 0; i < nfatab; i++) {
         fa *pfa = fatab[i];
-        if (pfa->anchored == anchored && pfa->text == text) {
+        if (slothash[i] == hash && pfa->anchored == anchored && pfa->text == key) {
             pfa->use = faclock++;
             return pfa;
         }
@@ -30,6 +40,7 @@ fa *makedfa(const char *text, int anchored) {
         freefa(fatab[slot]);
     }
     fatab[slot] = pfa;
+    slothash[slot] = hash;
     pfa->use = faclock++;
     return pfa;
 }

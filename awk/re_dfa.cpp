@@ -93,12 +93,12 @@ int first(const ReNode *node) {
 
 void clear_setvec(size_t count) { std::fill(setvec.begin(), setvec.begin() + count, 0); }
 
-// The flagged positions of `setvec`, highest first.
-std::vector<int> flagged(int accept) {
-    std::vector<int> set;
+// Lists the flagged positions of `setvec` in `scratch`, highest first.
+const std::vector<int> &flagged(int accept) {
+    scratch.clear();
     for (int position = accept; position >= 0; position--)
-        if (setvec[position]) set.push_back(position);
-    return set;
+        if (setvec[position]) scratch.push_back(position);
+    return scratch;
 }
 
 // Positions that can follow leaf `leafnode`, climbing towards the root.
@@ -170,8 +170,8 @@ void freetr(fa *pfa, ReNode *node) {
 void resize_state(fa *pfa, int state) {
     try {
         int rows = state + 11;
-        pfa->transitions.resize(static_cast<size_t>(rows) * NCHARS, 0);
-        pfa->accepting.resize(rows, 0);
+        pfa->transitions.resize(static_cast<size_t>(rows) * NCHARS);
+        pfa->accepting.resize(rows);
         pfa->sets.resize(rows);
         pfa->staterows = rows;
     } catch (const std::bad_alloc &) {
@@ -179,16 +179,26 @@ void resize_state(fa *pfa, int state) {
     }
 }
 
-// Records `set` as the set of `state` and indexes it for the state lookup;
-// an equal set already indexed keeps its lower state number.
-void set_state(fa *pfa, int state, std::vector<int> set) {
-    pfa->sets[state] = std::move(set);
-    pfa->state_index.emplace(pfa->sets[state], state);
+// Below this many states, the state lookup compares sets one by one; above
+// it, an index of the sets is built and kept.
+constexpr int INDEX_FROM = 32;
+
+void set_state(fa *pfa, int state, const std::vector<int> &set) {
+    pfa->sets[state] = set;
+    if (!pfa->state_index.empty()) pfa->state_index.emplace(pfa->sets[state], state);
 }
 
-void unindex_state(fa *pfa, int state) {
-    auto it = pfa->state_index.find(pfa->sets[state]);
-    if (it != pfa->state_index.end() && it->second == state) pfa->state_index.erase(it);
+// The lowest state whose set is `set`, or 0.
+int find_state(fa *pfa, const std::vector<int> &set) {
+    if (pfa->current < INDEX_FROM) {
+        for (int state = 1; state <= pfa->current; state++)
+            if (pfa->sets[state] == set) return state;
+        return 0;
+    }
+    if (pfa->state_index.empty())
+        for (int state = 1; state <= pfa->current; state++) pfa->state_index.emplace(pfa->sets[state], state);
+    auto found = pfa->state_index.find(set);
+    return found == pfa->state_index.end() ? 0 : found->second;
 }
 
 void makeinit(fa *pfa, bool anchored) {
@@ -199,15 +209,10 @@ void makeinit(fa *pfa, bool anchored) {
     std::fill_n(pfa->transitions.begin() + 2 * NCHARS, NCHARS, 0);
     pfa->initial = cgoto(pfa, 2, HAT);
     if (!anchored) return;
-    // Drop the any-character loop, which is position 0, the last element.
-    unindex_state(pfa, 2);
+    // Drop the any-character loop, which is position 0, the last element
+    // (no index of the sets exists yet).
     pfa->sets[2].pop_back();
-    if (pfa->current > 2) {
-        unindex_state(pfa, pfa->current);
-        pfa->sets[pfa->current].pop_back();
-    }
-    pfa->state_index.emplace(pfa->sets[2], 2);
-    if (pfa->current > 2) pfa->state_index.emplace(pfa->sets[pfa->current], pfa->current);
+    if (pfa->current > 2) pfa->sets[pfa->current].pop_back();
     pfa->sets[0] = pfa->sets[2];
     pfa->accepting[0] = pfa->accepting[2];
 }
@@ -240,18 +245,14 @@ int cgoto(fa *pfa, int s, int c) {
             if (!moves_on(row, c)) continue;
             for (int next : row.follow) setvec[next] = 1;
         }
-        std::vector<int> set = flagged(pfa->accept);
-        int target;
-        auto found = pfa->state_index.find(set);
-        if (found != pfa->state_index.end()) {
-            target = found->second;
-        } else {
+        const std::vector<int> &set = flagged(pfa->accept);
+        int target = find_state(pfa, set);
+        if (target == 0) {
             target = pfa->current + 1;
             if (target >= pfa->staterows - 1) resize_state(pfa, target);
             pfa->current = target;
-            std::fill_n(pfa->transitions.begin() + static_cast<size_t>(target) * NCHARS, NCHARS, 0);
             pfa->accepting[target] = setvec[pfa->accept];
-            set_state(pfa, target, std::move(set));
+            set_state(pfa, target, set);
         }
         if (c != HAT) pfa->transitions[static_cast<size_t>(s) * NCHARS + c] = target;
         return target;

@@ -140,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Escapes, Pmatch, testing::Values(
     SearchCase{"\\101", "A", 0, 1},
     SearchCase{"\\1010", "A0", 0, 2},
     SearchCase{"\\q", "q", 0, 1},
+    SearchCase{"a\\", "xa\\", 1, 2},
     SearchCase{"\\.", "a.", 1, 1},
     SearchCase{"\\/", "a/", 1, 1},
     SearchCase{"a\\+", "aa+", 1, 2},
@@ -218,22 +219,22 @@ TEST(Match, InitialStateTwoKeepsCaretFromMatching) {
     freefa(pfa);
 }
 
-// The matchers agree with a plain search over every start and length, on
-// random subjects, for patterns whose language is easy to test directly.
+// pmatch agrees with a plain search over every start and length on random
+// subjects. (a|b)*a(a|b){5}: the sixth byte from the end of the match is 'a';
+// its automaton needs enough states to use the index of state sets.
 TEST(Pmatch, ExtentsAgreeWithBruteForceOnRandomText) {
-    // (a|b)*a(a|b){3}: the fourth byte from the end of the match is 'a'.
-    fa *pfa = mkdfa("(a|b)*a(a|b){3}", 1);
+    fa *pfa = mkdfa("(a|b)*a(a|b){5}", 1);
     srand(7);
-    for (int round = 0; round < 300; round++) {
+    for (int round = 0; round < 400; round++) {
         std::string subject;
-        int n = rand() % 14;
-        for (int i = 0; i < n; i++) subject += "abc"[rand() % 3];
+        int n = rand() % 24;
+        for (int i = 0; i < n; i++) subject += "ababc"[rand() % 5];
         long want_start = -1;
         int want_length = -1;
         for (size_t start = 0; start < subject.size() && want_start < 0; start++) {
-            for (size_t length = subject.size() - start; length >= 4; length--) {
+            for (size_t length = subject.size() - start; length >= 6; length--) {
                 std::string piece = subject.substr(start, length);
-                if (piece.find('c') == std::string::npos && piece[length - 4] == 'a') {
+                if (piece.find('c') == std::string::npos && piece[length - 6] == 'a') {
                     want_start = static_cast<long>(start);
                     want_length = static_cast<int>(length);
                     break;
@@ -247,6 +248,7 @@ TEST(Pmatch, ExtentsAgreeWithBruteForceOnRandomText) {
             EXPECT_EQ(matchlength, want_length) << subject;
         }
     }
+    EXPECT_GT(pfa->current, 32);
     freefa(pfa);
 }
 
