@@ -30,12 +30,15 @@ size_t inputFSsize = 0;         // size of that copy
 // yet, and recordpending says the same of $0's text in the record buffer.
 std::vector<const char *> pendingtext;
 
-// The bytes that separate fields under the default FS.
-constexpr struct BlankTable {
+// The bytes that separate fields under the default FS, and those that end
+// a field there (the separators and the terminating NUL).
+struct ByteTable {
     bool b[256] = {};
-    constexpr BlankTable() { b[' '] = b['\t'] = b['\n'] = true; }
+    constexpr ByteTable(bool withnul) { b[' '] = b['\t'] = b['\n'] = true; b[0] = withnul; }
     constexpr bool operator[](unsigned char c) const { return b[c]; }
-} blankbyte{};
+};
+constexpr ByteTable blankbyte{false};
+constexpr ByteTable fieldend{true};
 bool recordpending = false;
 
 int argno = 1;                  // the next ARGV element to look at
@@ -485,7 +488,7 @@ void fldbld()
             if (*p == '\0')
                 break;
             char *start = reinterpret_cast<char *>(p);
-            while (!blankbyte[*p] && *p != '\0')
+            while (!fieldend[*p])
                 p++;
             setfieldtext(++i, start);
             if (*p == '\0')
