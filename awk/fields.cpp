@@ -579,22 +579,26 @@ void recbld()
     if (recordvalid)
         return;
     const char *ofs = getsval(ofsloc);
-    size_t ofslen = strlen(ofs);
     int nf = static_cast<int>(getfval(nfloc));
     char *r = record;
-    for (int i = 1; i <= nf; i++) {
-        const char *p = getsval(fieldcell(i));
-        size_t n = strlen(p);
-        size_t need = static_cast<size_t>(r - record) + n + ofslen + 1;
-        if (need > static_cast<size_t>(INT_MAX))
-            fatal("out of memory in %s", "recbld 1");
-        adjbuf(&record, &recsize, static_cast<int>(need), recsize, &r, "recbld 1");
-        memcpy(r, p, n);
-        r += n;
-        if (i < nf) {
-            memcpy(r, ofs, ofslen);
-            r += ofslen;
+    char *end = record + recsize - 1;   // room for the terminator stays
+    auto append = [&](const char *p) {
+        for (;;) {
+            while (*p != '\0' && r < end)
+                *r++ = *p++;
+            if (*p == '\0')
+                return;
+            if (recsize > INT_MAX / 2)
+                fatal("out of memory in %s", "recbld 2");
+            adjbuf(&record, &recsize, recsize + 1, recsize, &r, "recbld 2");
+            end = record + recsize - 1;
         }
+    };
+    for (int i = 1; i <= nf; i++) {
+        Cell *f = fieldcell(i);
+        append((f->flags & STR) ? f->strval : getsval(f));
+        if (i < nf)
+            append(ofs);
     }
     adjbuf(&record, &recsize, 1 + static_cast<int>(r - record), recsize, &r, "recbld 3");
     *r = '\0';
