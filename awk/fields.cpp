@@ -2,6 +2,7 @@
 // splitting $0 into fields on demand and rebuilding $0 from them.
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdio_ext.h>
@@ -166,6 +167,17 @@ bool hasnum(Cell *c)
 
 void setnumeric(Cell *c)
 {
+    // A short run of digits reads as strtod would read it, without strtod.
+    const char *s = c->strval;
+    int64_t digits = 0;
+    int n = 0;
+    while (n < 15 && s[n] >= '0' && s[n] <= '9')
+        digits = digits * 10 + (s[n++] - '0');
+    if (n > 0 && s[n] == '\0') {
+        c->numval = static_cast<double>(digits);
+        c->flags |= NUM;
+        return;
+    }
     double v;
     bool whole;
     if (isnumstr(c->strval, false, &whole, &v)) {
