@@ -146,10 +146,8 @@ size_t fieldindex(const Cell *c)
 
 }  // namespace
 
-bool hasnum(Cell *c)
+bool pendingnum(Cell *c)
 {
-    if (c->flags & NUM)
-        return true;
     if (c->flags & FLD) {
         size_t i = fieldindex(c);
         if (i < pendingtext.size() && pendingtext[i] != nullptr) {
