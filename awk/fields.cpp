@@ -50,6 +50,8 @@ bool innew = false;             // the next record starts its stream (regular-ex
 double argcvalue()
 {
     Cell *c = argcloc;
+    if (c != nullptr && (c->flags & (NUM | STR)) == NUM && !dbg)
+        return c->numval;
     return c ? getfval(c) : 0.0;
 }
 
