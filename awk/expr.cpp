@@ -1,6 +1,7 @@
 // Expression handlers: arrays, fields, matching, comparison, logic,
 // arithmetic, assignment, concatenation, substr() and index().
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,18 @@ double intpow(double x, long n)
         return 1.0;
     double v = intpow(x, n / 2);
     return n % 2 == 0 ? v * v : v * v * x;
+}
+
+// fmod, by integer division when both are whole numbers that a double holds exactly.
+double remainder_of(double x, double y)
+{
+    constexpr double exact = 9007199254740992.0;
+    if (x > -exact && x < exact && y > -exact && y < exact) {
+        int64_t a = static_cast<int64_t>(x), b = static_cast<int64_t>(y);
+        if (static_cast<double>(a) == x && static_cast<double>(b) == y)
+            return static_cast<double>(a % b);
+    }
+    return std::fmod(x, y);
 }
 
 double power(double x, double y)
@@ -103,6 +116,8 @@ Cell *awkdelete(Node **a, int)
 Cell *fieldref(Node **a, int)
 {
     Cell *x = evalnode(a[0]);
+    if (x == zerocell)
+        return fldtab[0];   // $0 as the parser writes it
     double v = getfval(x);
     if (v > 2147483647.0)
         fatal("trying to access out of range field %s", nameof(x));
@@ -221,12 +236,12 @@ Cell *compareexpr(Node **a, int token)
 Cell *arithexpr(Node **a, int token)
 {
     Cell *x = evalnode(a[0]);
-    double i = getfval(x);
+    double i = numberof(x);
     tempfree(x);
     double j = 0.0;
     if (token != UMINUS && token != UPLUS) {
         Cell *y = evalnode(a[1]);
-        j = getfval(y);
+        j = numberof(y);
         tempfree(y);
     }
     Cell *z = newtemp();
@@ -242,7 +257,7 @@ Cell *arithexpr(Node **a, int token)
     case MOD:
         if (j == 0)
             fatal("division by zero in mod");
-        i = std::fmod(i, j);
+        i = remainder_of(i, j);
         break;
     case UMINUS: i = -i; break;
     case UPLUS: break;
@@ -270,12 +285,36 @@ Cell *incdec(Node **a, int token)
     return z;
 }
 
+namespace {
+
+// An ordinary variable: assigning it a string has no side effect.
+bool plainvariable(const Cell *x)
+{
+    return !(x->flags & (FLD | REC | ARR | FCN)) && (x->flags & (NUM | STR))
+        && x != fsloc && x != rsloc && x != ofsloc && x != orsloc && x != subseploc && x != nfloc
+        && &x->strval != OFMT && &x->strval != CONVFMT && &x->strval != FILENAME;
+}
+
+}  // namespace
+
 Cell *assignexpr(Node **a, int token)
 {
     Cell *y = evalnode(a[1]);
     Cell *x = evalnode(a[0]);
     if (token == ASSIGN) {
-        if (x == y && !(x->flags & (FLD | REC)) && x != var(V_NF)) {
+        if (istemp(y) && (y->flags & (NUM | STR | DONTFREE)) == STR && plainvariable(x) && !dbg) {
+            // A string made for this assignment changes hands instead of being copied.
+            if ((x->flags & (STR | DONTFREE)) == STR)
+                free(x->strval);
+            x->strval = y->strval;
+            x->flags = (x->flags & ~(NUM | STR | DONTFREE | CONVC | CONVO)) | STR;
+            x->cached_fmt = nullptr;
+            y->strval = emptystr;
+            y->flags = NUM | STR | DONTFREE;
+            freetemp(y);
+            return x;
+        }
+        if (x == y && !(x->flags & (FLD | REC)) && x != nfloc) {
             // self-assignment: nothing to do
         } else if (hasnum(y) && (y->flags & STR)) {
             setsval(x, getsval(y));
@@ -291,8 +330,8 @@ Cell *assignexpr(Node **a, int token)
         tempfree(y);
         return x;
     }
-    double xf = getfval(x);
-    double yf = getfval(y);
+    double xf = numberof(x);
+    double yf = numberof(y);
     switch (token) {
     case ADDEQ: xf += yf; break;
     case SUBEQ: xf -= yf; break;
@@ -305,7 +344,7 @@ Cell *assignexpr(Node **a, int token)
     case MODEQ:
         if (yf == 0)
             fatal("division by zero in %%=");
-        xf = std::fmod(xf, yf);
+        xf = remainder_of(xf, yf);
         break;
     case POWEQ: xf = power(xf, yf); break;
     default:

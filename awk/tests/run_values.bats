@@ -59,6 +59,10 @@ BEGIN { "echo 42" | getline v; print (v == 42.0) }
 BEGIN { n = split("10 20", a); print (a[1] > 9) }
 
 1\n
+--
+{ print $1 + 0, ($1 == 123), $2 + 1, ($3 < 2), $4 % 7, 7.5 % 2, -7.5 % 2 }
+0123 12345678901234567 1.5e0 1e400x
+123 1 12345678901234568 1 0 1.5 -1.5\n
 CASES
 }
 
@@ -177,7 +181,7 @@ CASES
   suite awk 'BEGIN {
     x = 1
     x /= 0 }'
-  expect_run 2 "" $'awk: division by zero in /=\n source line number 2\n'
+  expect_run 2 "" $'awk: division by zero in /=\n source line number 3\n'
 
   suite awk 'BEGIN { x %= 0 }'
   expect_run 2 "" $'awk: division by zero in %=\n source line number 1\n'
