@@ -252,6 +252,32 @@ TEST(Pmatch, ExtentsAgreeWithBruteForceOnRandomText) {
     freefa(pfa);
 }
 
+// Long and deep expressions are built in time linear in their size and
+// without exhausting the stack.
+TEST(Pmatch, LongAndDeepExpressions) {
+    std::string many(3000, 'a');
+    EXPECT_EQ(search(pmatch, "a{3000}", "x" + many + "a").length, 3000);
+    EXPECT_FALSE(search(pmatch, "a{3000}", many.substr(1)).found);
+    // A concatenation 300000 deep is no deeper on the stack than a short one.
+    EXPECT_FALSE(search(pmatch, "a{300000}", "aab").found);
+    std::string stars = "a" + std::string(2000, '*');
+    EXPECT_EQ(search(pmatch, stars.c_str(), "bab").length, 0);
+    std::string alternatives;
+    for (int i = 0; i < 20000; i++) alternatives += "a" + std::to_string(i) + "|";
+    alternatives += "zz";
+    Extent got = search(pmatch, alternatives.c_str(), "xa19999zz");
+    EXPECT_EQ(got.start, 1);
+    EXPECT_EQ(got.length, 6);
+    std::string nested = std::string(1000, '(') + "a" + std::string(1000, ')');
+    EXPECT_TRUE(matches(nested.c_str(), "ba"));
+}
+
+TEST(Errors, NestingTooDeepIsRefused) {
+    std::string nested = std::string(1001, '(') + "a" + std::string(1001, ')');
+    EXPECT_EXIT(mkdfa(nested.c_str(), 0), testing::ExitedWithCode(2),
+                "regular expression too big: out of space in reparse\\.\\.\\.");
+}
+
 // fnematch over a real stream; `quantum` and an initial size of 1 force the
 // caller's buffer to be regrown while the search reads.
 struct StreamSearch {
