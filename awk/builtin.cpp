@@ -220,11 +220,12 @@ Cell *builtin(Node **a, int)
 Cell *printstmt(Node **a, int)
 {
     FILE *fp = a[1] != nullptr ? openredirect(static_cast<int>(argint(a, 1)), a[2]) : stdout;
+    NumberText scratch;
     for (Node *x = a[0]; x != nullptr; x = x->next) {
         Cell *y = evalnode(x);
-        fputs(getprintsval(y), fp);
+        fputs(cellstring(y, scratch, true), fp);
         tempfree(y);
-        fputs(getsval(x->next != nullptr ? var(V_OFS) : var(V_ORS)), fp);
+        fputs(x->next != nullptr ? *OFS : *ORS, fp);
     }
     if (a[1] != nullptr)
         fflush(fp);

@@ -45,12 +45,13 @@ void makearray(Cell *c)
 std::string subscriptkey(Node *list, const char *)
 {
     std::string key;
+    NumberText scratch;
     for (Node *x = list; x != nullptr; x = x->next) {
         Cell *y = evalnode(x);
-        key += getsval(y);
+        key += cellstring(y, scratch);
         tempfree(y);
         if (x->next != nullptr)
-            key += getsval(var(V_SUBSEP));
+            key += getsval(subseploc);
     }
     return key;
 }
@@ -195,7 +196,7 @@ Cell *compareexpr(Node **a, int token)
     Cell *x = evalnode(a[0]);
     Cell *y = evalnode(a[1]);
     int i;
-    if ((x->flags & NUM) && (y->flags & NUM)) {
+    if (hasnum(x) && hasnum(y)) {
         double j = x->numval - y->numval;
         i = j < 0 ? -1 : (j > 0 ? 1 : 0);
     } else {
@@ -276,7 +277,7 @@ Cell *assignexpr(Node **a, int token)
     if (token == ASSIGN) {
         if (x == y && !(x->flags & (FLD | REC)) && x != var(V_NF)) {
             // self-assignment: nothing to do
-        } else if ((y->flags & (STR | NUM)) == (STR | NUM)) {
+        } else if (hasnum(y) && (y->flags & STR)) {
             setsval(x, getsval(y));
             x->numval = getfval(y);
             x->flags |= NUM;
@@ -317,8 +318,9 @@ Cell *assignexpr(Node **a, int token)
 
 Cell *cat(Node **a, int)
 {
+    NumberText scratch;
     Cell *x = evalnode(a[0]);
-    const char *s = getsval(x);
+    const char *s = cellstring(x, scratch);
     size_t n1 = strlen(s);
     char *buf = static_cast<char *>(malloc(n1 + 1));
     if (buf == nullptr)
@@ -326,7 +328,7 @@ Cell *cat(Node **a, int)
     memcpy(buf, s, n1 + 1);
     tempfree(x);
     Cell *y = evalnode(a[1]);
-    s = getsval(y);
+    s = cellstring(y, scratch);
     size_t n2 = strlen(s);
     char *nb = static_cast<char *>(realloc(buf, n1 + n2 + 1));
     if (nb == nullptr)

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "re.h"
 #include "run.h"
@@ -23,6 +24,19 @@ size_t fieldssize = 0;          // its size
 char *inputFS = nullptr;        // FS as it was when the record was read
 size_t inputFSsize = 0;         // size of that copy
 
+// Whether a field's text is a numeric string is found out when first asked
+// (hasnum): pendingtext[i] is the text of field i that has not been tested
+// yet, and recordpending says the same of $0's text in the record buffer.
+std::vector<const char *> pendingtext;
+
+// The bytes that separate fields under the default FS.
+constexpr struct BlankTable {
+    bool b[256] = {};
+    constexpr BlankTable() { b[' '] = b['\t'] = b['\n'] = true; }
+    constexpr bool operator[](unsigned char c) const { return b[c]; }
+} blankbyte{};
+bool recordpending = false;
+
 int argno = 1;                  // the next ARGV element to look at
 FILE *infile = nullptr;         // the current main input stream
 bool firsttime = true;          // the input walk has not started yet
@@ -30,7 +44,7 @@ bool innew = false;             // the next record starts its stream (regular-ex
 
 double argcvalue()
 {
-    Cell *c = var(V_ARGC);
+    Cell *c = argcloc;
     return c ? getfval(c) : 0.0;
 }
 
@@ -102,10 +116,40 @@ void setrecordcell(char *buf)
     r->strval = buf;
     r->flags = REC | STR | DONTFREE;
     r->cached_fmt = nullptr;
-    setnumeric(r);
+    recordpending = buf == record;
+    if (!recordpending)
+        setnumeric(r);
+}
+
+// The number of a field cell, from its name.
+size_t fieldindex(const Cell *c)
+{
+    size_t i = 0;
+    for (const char *p = c->name; *p >= '0' && *p <= '9'; p++)
+        i = i * 10 + static_cast<size_t>(*p - '0');
+    return i;
 }
 
 }  // namespace
+
+bool hasnum(Cell *c)
+{
+    if (c->flags & NUM)
+        return true;
+    if (c->flags & FLD) {
+        size_t i = fieldindex(c);
+        if (i < pendingtext.size() && pendingtext[i] != nullptr) {
+            if (pendingtext[i] == c->strval && (c->flags & STR))
+                setnumeric(c);
+            pendingtext[i] = nullptr;
+        }
+    } else if ((c->flags & REC) && recordpending) {
+        recordpending = false;
+        if (c->strval == record && (c->flags & STR))
+            setnumeric(c);
+    }
+    return (c->flags & NUM) != 0;
+}
 
 void setnumeric(Cell *c)
 {
@@ -188,7 +232,7 @@ void extendfields(int n)
         growfields(n);
     clearfields(lastfld + 1, n);
     lastfld = n;
-    setfval(var(V_NF), n);
+    setfval(nfloc, n);
 }
 
 void setnf(int n)
@@ -206,7 +250,7 @@ void setnf(int n)
 
 void saveinputfs()
 {
-    const char *fs = getsval(var(V_FS));
+    const char *fs = getsval(fsloc);
     size_t len = strlen(fs);
     if (len + 1 > inputFSsize) {
         char *n = static_cast<char *>(realloc(inputFS, len + 1));
@@ -220,7 +264,7 @@ void saveinputfs()
 
 char *getargv(int n)
 {
-    Cell *argv = var(V_ARGV);
+    Cell *argv = argvloc;
     char name[24];
     snprintf(name, sizeof name, "%d", n);
     Cell *x = argv && isarray(argv) ? findcell(name, arraytable(argv)) : nullptr;
@@ -266,8 +310,8 @@ int nextrecord(char **pbuf, int *psize, bool isrecord)
         startinput();
     }
     if (dbg)
-        printf("RS=<%s>, FS=<%s>, ARGC=%g, FILENAME=%s\n", getsval(var(V_RS)),
-               getsval(var(V_FS)), argcvalue(), getsval(var(V_FILENAME)));
+        printf("RS=<%s>, FS=<%s>, ARGC=%g, FILENAME=%s\n", getsval(rsloc),
+               getsval(fsloc), argcvalue(), getsval(var(V_FILENAME)));
     if (isrecord) {
         fieldsvalid = false;
         recordvalid = true;
@@ -298,7 +342,7 @@ int nextrecord(char **pbuf, int *psize, bool isrecord)
             } else if ((infile = fopen(file, "r")) == nullptr) {
                 fatal("can't open file %s", file);
             }
-            setfval(var(V_FNR), 0.0);
+            setfval(fnrloc, 0.0);
         }
         bool newflag = innew;
         innew = false;
@@ -306,8 +350,8 @@ int nextrecord(char **pbuf, int *psize, bool isrecord)
         if (c != 0 || **pbuf != '\0') {
             if (isrecord)
                 setrecordcell(*pbuf);
-            Cell *nr = var(V_NR);
-            Cell *fnr = var(V_FNR);
+            Cell *nr = nrloc;
+            Cell *fnr = fnrloc;
             setfval(nr, getfval(nr) + 1);
             setfval(fnr, getfval(fnr) + 1);
             return 1;
@@ -333,7 +377,7 @@ void closeinput()
 
 int readrec(char **pbuf, int *psize, FILE *inf, bool newflag)
 {
-    const char *rs = getsval(var(V_RS));
+    const char *rs = getsval(rsloc);
     char *buf = *pbuf;
     int bufsize = *psize;
     bool isrec;
@@ -412,25 +456,27 @@ void fldbld()
     if (inputFS == nullptr)
         saveinputfs();
     int i = 0;
-    char *fr = fieldsbuf;
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(rec);
     if (strlen(inputFS) > 1) {
         i = refldbld(rec, inputFS);
     } else if (inputFS[0] == ' ') {
+        // The fields are cut out of a copy of the record in place.
+        memcpy(fieldsbuf, rec, len + 1);
+        unsigned char *p = reinterpret_cast<unsigned char *>(fieldsbuf);
         for (;;) {
-            while (*p == ' ' || *p == '\t' || *p == '\n')
+            while (blankbyte[*p])
                 p++;
             if (*p == '\0')
                 break;
-            i++;
-            setfieldtext(i, fr);
-            do
-                *fr++ = static_cast<char>(*p++);
-            while (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\0');
-            *fr++ = '\0';
+            char *start = reinterpret_cast<char *>(p);
+            while (!blankbyte[*p] && *p != '\0')
+                p++;
+            setfieldtext(++i, start);
+            if (*p == '\0')
+                break;
+            *p++ = '\0';
         }
     } else if (inputFS[0] == '\0') {
-        for (; *p != '\0'; p++) {
+        for (const unsigned char *p = reinterpret_cast<const unsigned char *>(rec); *p != '\0'; p++) {
             i++;
             if (i > nfields)
                 growfields(i);
@@ -442,31 +488,30 @@ void fldbld()
             f->flags = FLD | STR;
             f->cached_fmt = nullptr;
         }
-    } else if (*p != '\0') {
-        unsigned char sep = static_cast<unsigned char>(inputFS[0]);
-        bool paragraph = getsval(var(V_RS))[0] == '\0';
+    } else if (*rec != '\0') {
+        memcpy(fieldsbuf, rec, len + 1);
+        char sep = inputFS[0];
+        bool paragraph = getsval(rsloc)[0] == '\0';
+        char *p = fieldsbuf;
         for (;;) {
-            i++;
-            setfieldtext(i, fr);
+            char *start = p;
             while (*p != sep && *p != '\0' && !(paragraph && *p == '\n'))
-                *fr++ = static_cast<char>(*p++);
-            *fr++ = '\0';
-            if (*p++ == '\0')
+                p++;
+            setfieldtext(++i, start);
+            if (*p == '\0')
                 break;
+            *p++ = '\0';
         }
     }
     if (i < lastfld)
         clearfields(i + 1, lastfld);
     lastfld = i;
     fieldsvalid = true;
-    for (int j = 1; j <= lastfld; j++) {
-        Cell *f = fldtab[j];
-        const unsigned char c = static_cast<unsigned char>(f->strval[0]);
-        // Only a sign, a dot, a digit or a blank can begin a number.
-        if (isdigit(c) || c == '-' || c == '+' || c == '.' || isspace(c))
-            setnumeric(f);
-    }
-    setfval(var(V_NF), lastfld);
+    if (pendingtext.size() < static_cast<size_t>(lastfld) + 1)
+        pendingtext.resize(static_cast<size_t>(lastfld) + 1);
+    for (int j = 1; j <= lastfld; j++)
+        pendingtext[j] = fldtab[j]->strval;
+    setfval(nfloc, lastfld);
     recordvalid = true;
     if (dbg)
         for (int j = 0; j <= lastfld; j++)
@@ -513,9 +558,9 @@ void recbld()
 {
     if (recordvalid)
         return;
-    const char *ofs = getsval(var(V_OFS));
+    const char *ofs = getsval(ofsloc);
     size_t ofslen = strlen(ofs);
-    int nf = static_cast<int>(getfval(var(V_NF)));
+    int nf = static_cast<int>(getfval(nfloc));
     char *r = record;
     for (int i = 1; i <= nf; i++) {
         const char *p = getsval(fieldcell(i));
@@ -542,6 +587,7 @@ void recbld()
     rc->flags = REC | STR | DONTFREE;
     rc->cached_fmt = nullptr;
     recordvalid = true;
+    recordpending = false;
     if (dbg)
         printf("recbld = |%s|\n", record);
 }

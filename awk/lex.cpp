@@ -10,13 +10,6 @@
 
 namespace {
 
-// Sub-codes of the built-in functions (token BLTIN), the codes the
-// interpreter dispatches on.
-enum BuiltinCode : int {
-    FLENGTH = 1, FSQRT = 2, FEXP = 3, FLOG = 4, FINT = 5, FSYSTEM = 6, FRAND = 7, FSRAND = 8,
-    FSIN = 9, FCOS = 10, FATAN = 11, FTOUPPER = 12, FTOLOWER = 13, FFLUSH = 14,
-};
-
 struct KeywordEntry {
     const char *name;
     int subcode;
@@ -48,6 +41,11 @@ char pushback[PUSHBACK_SIZE + 1];  // a stack; NUL-terminated for the message
 int pushed = 0;                   // characters on the stack
 
 const char *lexptr = nullptr;     // read position in the command-line program text
+
+// Newline tokens returned but not yet counted: a newline counts when the
+// token after it is read, so that a statement ended by a newline, and an
+// error found at one, belong to the newline's own line.
+int newlines_pending = 0;
 
 bool brace_pending = false;       // a '}' was read: return it on the next call
 bool regex_pending = false;       // startregex was called
@@ -203,7 +201,7 @@ int stringliteral()
         }
         c = lexchar();
         switch (c) {
-        case '\n': break;  // a continued line
+        case '\n': lineno++; break;  // a continued line
         case 0: break;     // the next read reports the end
         case 'n': buf.add('\n'); break;
         case 't': buf.add('\t'); break;
@@ -343,12 +341,12 @@ int lexchar()
     return c;
 }
 
+// A newline pushed back was never counted (lines are counted when a newline
+// is consumed), so the line counter stays.
 void lexunget(int c)
 {
     if (c == 0)  // the end is read again anyway
         return;
-    if (c == '\n')
-        lineno--;
     if (pushed >= PUSHBACK_SIZE)
         fatal("pushed back too much: %.20s...", pushback);
     pushback[pushed++] = static_cast<char>(c);
@@ -374,6 +372,7 @@ int progchar()
             else if ((pfile_stream = std::fopen(name, "r")) == nullptr)
                 fatal("can't open file %s", name);
             lineno = 1;
+            newlines_pending = 0;
         }
         int c = std::getc(pfile_stream);
         if (c != EOF)
@@ -399,6 +398,8 @@ int yylex()
     if (token_buffer == nullptr)
         token_buffer = new TextBuffer(5, 100, "gettok", "out of space in yylex");
     TextBuffer &buf = *token_buffer;
+    lineno += newlines_pending;
+    newlines_pending = 0;
     if (brace_pending) {
         brace_pending = false;
         yylval.i = '}';
@@ -425,7 +426,7 @@ int yylex()
         yylval.i = c;
         switch (c) {
         case '\n':
-            lineno++;
+            newlines_pending++;
             return ret(NL);
         case '\r': case ' ': case '\t':
             break;
@@ -433,7 +434,6 @@ int yylex()
             while ((c = lexchar()) != '\n' && c != 0)
                 ;
             lexunget(c);
-            lineno++;
             break;
         case ';':
             return ret(';');

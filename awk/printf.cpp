@@ -165,7 +165,7 @@ void format(std::string &out, const char *s, Node *a)
             appendf(out, spec.c_str(), whole, tounsigned(getfval(x)));
             break;
         case Conv::character:
-            if (x->flags & NUM) {
+            if (hasnum(x)) {
                 double v = getfval(x);
                 int code = std::isnan(v) || v >= 2147483648.0 || v <= -2147483649.0 ? 0 : static_cast<int>(v);
                 if (code != 0)

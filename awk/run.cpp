@@ -2,7 +2,10 @@
 // with their frame stack, the pool of temporaries and the buffer grower.
 #include <cstdlib>
 #include <cstring>
+#include <charconv>
 #include <cinttypes>
+#include <sys/resource.h>
+#include <vector>
 
 #include "run.h"
 
@@ -23,6 +26,58 @@ int nframes = 0;            // its capacity
 
 constexpr int frame_step = 100;
 constexpr int max_call_args = 50;
+
+// The argument arrays of the active calls, taken and given back in call
+// order, so that a call costs the C stack no array of its own.
+class ArgStack {
+public:
+    struct Mark { size_t chunk, used; };
+    Mark mark() const { return {cur, used}; }
+    Cell **take(size_t n)
+    {
+        if (chunks.empty())
+            chunks.emplace_back(chunk_cells);
+        if (used + n > chunks[cur].size()) {
+            cur++;
+            used = 0;
+            if (cur == chunks.size())
+                chunks.emplace_back(chunk_cells);
+        }
+        Cell **p = chunks[cur].data() + used;
+        used += n;
+        return p;
+    }
+    void release(Mark m) { cur = m.chunk; used = m.used; }
+
+private:
+    static constexpr size_t chunk_cells = 4096;
+    std::vector<std::vector<Cell *>> chunks;
+    size_t cur = 0, used = 0;
+};
+ArgStack argstack;
+
+// The C stack: where the program started and how far calls may take it, so
+// that runaway recursion ends with a message instead of a crash.
+uintptr_t stackbase = 0;
+uintptr_t stackroom = 0;
+
+void initstackguard()
+{
+    char here;
+    stackbase = reinterpret_cast<uintptr_t>(&here);
+    struct rlimit rl;
+    uintptr_t limit = 8u << 20;
+    if (getrlimit(RLIMIT_STACK, &rl) == 0)
+        limit = rl.rlim_cur == RLIM_INFINITY ? (256u << 20) : static_cast<uintptr_t>(rl.rlim_cur);
+    stackroom = limit > (2u << 20) ? limit - (1u << 20) : limit / 2;
+}
+
+bool stackexhausted()
+{
+    char here;
+    uintptr_t now = reinterpret_cast<uintptr_t>(&here);
+    return stackbase > now && stackbase - now > stackroom;
+}
 
 // The handler table, indexed by token - FIRSTTOKEN.
 struct HandlerRow { int token; Handler handler; };
@@ -72,6 +127,20 @@ Cell *truecell = &truecell_, *falsecell = &falsecell_, *breakcell = &breakcell_,
 Frame *frp = nullptr;
 
 Cell *nullhandler(Node **, int) { return nullptr; }
+
+const char *cellstring(Cell *c, NumberText &scratch, bool foroutput)
+{
+    if ((c->flags & (NUM | STR | FLD | REC)) == NUM) {
+        double d = c->numval;
+        if (d > -1e18 && d < 1e18 && d == static_cast<double>(static_cast<long long>(d))) {
+            auto r = std::to_chars(scratch.text, scratch.text + sizeof scratch.text - 1,
+                                   static_cast<long long>(d));
+            *r.ptr = '\0';
+            return scratch.text;
+        }
+    }
+    return foroutput ? getprintsval(c) : getsval(c);
+}
 
 Cell *var(BuiltinVar v)
 {
@@ -137,6 +206,7 @@ void growbuf(char **pbuf, size_t *psize, size_t needed, const char *tag)
 void interpret(Node *program)
 {
     initstreams();
+    initstackguard();
     Cell *x = evalnode(program);
     tempfree(x);
     closeallstreams();
@@ -212,6 +282,7 @@ void freetemp(Cell *c)
 
 Cell *dupcell(Cell *c)
 {
+    hasnum(c);
     Cell *y = newtemp();
     y->subkind = SUB_COPY;
     y->flags = c->flags & ~(CON | FLD | REC);
@@ -246,6 +317,7 @@ Cell *runprogram(Node **a, int)
     } catch (const ExitJump &) {
     }
     frp = frames;
+    argstack.release({0, 0});
     try {
         if (a[2]) {
             Cell *x = evalnode(a[2]);
@@ -305,8 +377,12 @@ Cell *callfunc(Node **a, int)
     if (ncall + ndef > max_call_args)
         fatal("function %s has %d arguments, limit %d", nameof(fcn), ncall + ndef, max_call_args);
 
-    Cell *args[max_call_args];
-    Cell *callers[max_call_args];   // the caller's cell of each argument, when it is not a temporary
+    if (stackexhausted())
+        fatal("out of space for stack frames in %s", nameof(fcn));
+    ArgStack::Mark mark = argstack.mark();
+    Cell **args = argstack.take(static_cast<size_t>(ncall > ndef ? ncall : ndef));
+    // The caller's cell of each argument, when it is not a temporary.
+    Cell **callers = argstack.take(static_cast<size_t>(ncall));
     int i = 0;
     for (Node *x = a[1]; x != nullptr; x = x->next, i++) {
         if (dbg)
@@ -356,6 +432,8 @@ Cell *callfunc(Node **a, int)
     if (dbg)
         printf("finished exec of %s, frp=%d\n", nameof(fcn), static_cast<int>(frp - frames));
 
+    // Taken now: y may be an element of a local array freed below.
+    bool ytemp = istemp(y);
     bool yfreed = false;
     for (i = 0; i < ndef; i++) {
         Cell *t = args[i];
@@ -390,12 +468,13 @@ Cell *callfunc(Node **a, int)
         }
     }
     tempfree(fcn);
-    if (!yfreed)
-        tempfree(y);
+    if (ytemp && !yfreed)
+        freetemp(y);
     Cell *ret = frp->retval;
     if (dbg)
         printf("%s returns %g |%s| %o\n", nameof(fcn), ret->numval, ret->strval, ret->flags);
     frp--;
+    argstack.release(mark);
     return ret;
 }
 
@@ -424,7 +503,7 @@ Cell *jumpstmt(Node **a, int token)
         if (a[0] != nullptr) {
             Cell *y = evalnode(a[0]);
             Cell *r = frp->retval;
-            if ((y->flags & (STR | NUM)) == (STR | NUM)) {
+            if (hasnum(y) && (y->flags & STR)) {
                 setsval(r, getsval(y));
                 r->numval = getfval(y);
                 r->flags |= NUM;

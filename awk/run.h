@@ -35,6 +35,13 @@ enum BuiltinVar {
 };
 Cell *var(BuiltinVar v);
 
+// A buffer for cellstring.
+struct NumberText { char text[32]; };
+// The string of a cell (OFMT's when for output, else CONVFMT's). A whole
+// number without a string of its own is written into `scratch`, which spares
+// the cell a cached conversion; the text is the same.
+const char *cellstring(Cell *c, NumberText &scratch, bool foroutput = false);
+
 // ---- interpreter core (run.cpp) --------------------------------------------
 // The fixed truth and jump cells.
 extern Cell *truecell, *falsecell, *breakcell, *continuecell, *nextcell, *nextfilecell, *returncell;
@@ -98,6 +105,9 @@ int refldbld(const char *rec, const char *fs);
 void recbld();
 // Gives a cell the number of its text when that text is a numeric string.
 void setnumeric(Cell *c);
+// Whether the cell holds a number (NUM), testing a field's or the record's
+// text first when that has not been done.
+bool hasnum(Cell *c);
 
 // ---- expressions (expr.cpp) ------------------------------------------------
 Cell *arrayref(Node **a, int token);

@@ -29,3 +29,9 @@ extern const char *const tokennames[TOKEN_COUNT];
 // "token %d" in a static buffer that the next such call overwrites.
 const char *tokenname(int code);
 
+// Sub-codes of the built-in functions (token BLTIN), the codes the
+// interpreter dispatches on.
+enum BuiltinCode : int {
+    FLENGTH = 1, FSQRT = 2, FEXP = 3, FLOG = 4, FINT = 5, FSYSTEM = 6, FRAND = 7, FSRAND = 8,
+    FSIN = 9, FCOS = 10, FATAN = 11, FTOUPPER = 12, FTOLOWER = 13, FFLUSH = 14,
+};

@@ -1,6 +1,10 @@
 # Helpers for the interpreter's tests: tables of program, input and output.
 load "$SUITE_TESTLIB/common"
 
+# awk keeps its tables and the strings of its special variables until exit,
+# by design; a sanitizer build must not count them as leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 # awk_case PROGRAM INPUT WANT [ARG...]: runs the program over the input on
 # standard input and expects WANT on standard output, nothing on standard
 # error and status 0.
