@@ -103,6 +103,8 @@ Cell *awkdelete(Node **a, int)
 Cell *fieldref(Node **a, int)
 {
     Cell *x = evalnode(a[0]);
+    if (x == zerocell)
+        return fldtab[0];   // $0 as the parser writes it
     double v = getfval(x);
     if (v > 2147483647.0)
         fatal("trying to access out of range field %s", nameof(x));
@@ -270,12 +272,36 @@ Cell *incdec(Node **a, int token)
     return z;
 }
 
+namespace {
+
+// An ordinary variable: assigning it a string has no side effect.
+bool plainvariable(const Cell *x)
+{
+    return !(x->flags & (FLD | REC | ARR | FCN)) && (x->flags & (NUM | STR))
+        && x != fsloc && x != rsloc && x != ofsloc && x != orsloc && x != subseploc && x != nfloc
+        && &x->strval != OFMT && &x->strval != CONVFMT && &x->strval != FILENAME;
+}
+
+}  // namespace
+
 Cell *assignexpr(Node **a, int token)
 {
     Cell *y = evalnode(a[1]);
     Cell *x = evalnode(a[0]);
     if (token == ASSIGN) {
-        if (x == y && !(x->flags & (FLD | REC)) && x != var(V_NF)) {
+        if (istemp(y) && (y->flags & (NUM | STR | DONTFREE)) == STR && plainvariable(x) && !dbg) {
+            // A string made for this assignment changes hands instead of being copied.
+            if ((x->flags & (STR | DONTFREE)) == STR)
+                free(x->strval);
+            x->strval = y->strval;
+            x->flags = (x->flags & ~(NUM | STR | DONTFREE | CONVC | CONVO)) | STR;
+            x->cached_fmt = nullptr;
+            y->strval = emptystr;
+            y->flags = NUM | STR | DONTFREE;
+            freetemp(y);
+            return x;
+        }
+        if (x == y && !(x->flags & (FLD | REC)) && x != nfloc) {
             // self-assignment: nothing to do
         } else if (hasnum(y) && (y->flags & STR)) {
             setsval(x, getsval(y));

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <stdio_ext.h>
 #include <vector>
 
 #include "re.h"
@@ -119,6 +120,15 @@ void setrecordcell(char *buf)
     recordpending = buf == record;
     if (!recordpending)
         setnumeric(r);
+}
+
+// NR or FNR plus one; a plain number is simply increased.
+void countrecord(Cell *c)
+{
+    if ((c->flags & (NUM | STR)) == NUM && !dbg)
+        c->numval += 1;
+    else
+        setfval(c, getfval(c) + 1);
 }
 
 // The number of a field cell, from its name.
@@ -250,7 +260,13 @@ void setnf(int n)
 
 void saveinputfs()
 {
+    // The strings FS is given are never freed, so the same pointer is the same text.
+    static const char *savedfrom = nullptr;
+    if ((fsloc->flags & (NUM | STR | DONTFREE)) == (STR | DONTFREE) && fsloc->strval == savedfrom
+        && inputFS != nullptr && !dbg)
+        return;
     const char *fs = getsval(fsloc);
+    savedfrom = (fsloc->flags & (NUM | STR | DONTFREE)) == (STR | DONTFREE) ? fs : nullptr;
     size_t len = strlen(fs);
     if (len + 1 > inputFSsize) {
         char *n = static_cast<char *>(realloc(inputFS, len + 1));
@@ -341,6 +357,9 @@ int nextrecord(char **pbuf, int *psize, bool isrecord)
                 infile = stdin;
             } else if ((infile = fopen(file, "r")) == nullptr) {
                 fatal("can't open file %s", file);
+            } else {
+                __fsetlocking(infile, FSETLOCKING_BYCALLER);
+                setvbuf(infile, nullptr, _IOFBF, 1 << 16);
             }
             setfval(fnrloc, 0.0);
         }
@@ -350,10 +369,8 @@ int nextrecord(char **pbuf, int *psize, bool isrecord)
         if (c != 0 || **pbuf != '\0') {
             if (isrecord)
                 setrecordcell(*pbuf);
-            Cell *nr = nrloc;
-            Cell *fnr = fnrloc;
-            setfval(nr, getfval(nr) + 1);
-            setfval(fnr, getfval(fnr) + 1);
+            countrecord(nrloc);
+            countrecord(fnrloc);
             return 1;
         }
         if (infile != stdin)
@@ -377,7 +394,7 @@ void closeinput()
 
 int readrec(char **pbuf, int *psize, FILE *inf, bool newflag)
 {
-    const char *rs = getsval(rsloc);
+    const char *rs = (rsloc->flags & (NUM | STR)) == STR && !dbg ? rsloc->strval : getsval(rsloc);
     char *buf = *pbuf;
     int bufsize = *psize;
     bool isrec;

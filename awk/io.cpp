@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +38,10 @@ size_t freeentry(const char *name)
 
 void initstreams()
 {
+    // One thread: the streams need no locks.
+    __fsetlocking(stdin, FSETLOCKING_BYCALLER);
+    __fsetlocking(stdout, FSETLOCKING_BYCALLER);
+    __fsetlocking(stderr, FSETLOCKING_BYCALLER);
     filetab.assign(filetab_step, OpenFile{nullptr, nullptr, 0});
     static char in[] = "/dev/stdin", out[] = "/dev/stdout", err[] = "/dev/stderr";
     filetab[0] = {stdin, in, LT};
@@ -85,6 +90,7 @@ FILE *openstream(int mode, const char *name, bool *newflag)
     }
     if (fp == nullptr)
         return nullptr;
+    __fsetlocking(fp, FSETLOCKING_BYCALLER);
     filetab[i] = {fp, tostring(name), m};
     if (newflag)
         *newflag = true;

@@ -177,7 +177,7 @@ CASES
   suite awk 'BEGIN {
     x = 1
     x /= 0 }'
-  expect_run 2 "" $'awk: division by zero in /=\n source line number 2\n'
+  expect_run 2 "" $'awk: division by zero in /=\n source line number 3\n'
 
   suite awk 'BEGIN { x %= 0 }'
   expect_run 2 "" $'awk: division by zero in %=\n source line number 1\n'
