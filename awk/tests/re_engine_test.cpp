@@ -252,6 +252,41 @@ TEST(ReSearch, ExtentsAgreeWithBruteForceOnRandomText) {
     freefa(pfa);
 }
 
+// A pattern that starts with one literal byte, whose searches skip ahead to
+// that byte: pmatch, nematch and match against a direct search for ab*a.
+TEST(ReSearch, LiteralStartAgreesWithBruteForce) {
+    fa *anchored = mkdfa("ab*a", 1);
+    fa *unanchored = mkdfa("ab*a", 0);
+    srand(11);
+    for (int round = 0; round < 400; round++) {
+        std::string subject;
+        int n = rand() % 16;
+        for (int i = 0; i < n; i++) subject += "abbc"[rand() % 4];
+        long want_start = -1;
+        int want_length = 0;
+        for (size_t i = 0; i < subject.size() && want_start < 0; i++) {
+            if (subject[i] != 'a') continue;
+            size_t j = i + 1;
+            while (j < subject.size() && subject[j] == 'b') j++;
+            if (j < subject.size() && subject[j] == 'a') {
+                want_start = static_cast<long>(i);
+                want_length = static_cast<int>(j - i + 1);
+            }
+        }
+        EXPECT_EQ(match(unanchored, subject.c_str()) != 0, want_start >= 0) << subject;
+        for (auto matcher : {pmatch, nematch}) {
+            int found = matcher(anchored, subject.c_str());
+            ASSERT_EQ(found != 0, want_start >= 0) << subject;
+            if (found) {
+                EXPECT_EQ(matchstart - subject.c_str(), want_start) << subject;
+                EXPECT_EQ(matchlength, want_length) << subject;
+            }
+        }
+    }
+    freefa(anchored);
+    freefa(unanchored);
+}
+
 // Long and deep expressions are built in time linear in their size and
 // without exhausting the stack.
 TEST(ReSearch, LongAndDeepExpressions) {
