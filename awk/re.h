@@ -47,6 +47,7 @@ struct fa {
     int32_t current = 0;                  // highest state number in use
     int32_t accept = 0;                   // position number of the FINAL leaf
     std::vector<PositionRow> positions;   // one row per position
+    int startbyte = -2;                   // the only byte on which state 2 moves on; -1 none, -2 not known yet
     std::unordered_map<std::vector<int>, int, StateSetHash> state_index;  // set -> lowest state, once states are many
 };
 

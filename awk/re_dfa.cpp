@@ -11,8 +11,12 @@ namespace {
 
 // Work set of flags indexed by position, shared by every automaton.
 std::vector<unsigned char> setvec;
-// Scratch list: the positions flagged in `setvec`, collected in decreasing order.
+// The positions flagged in `setvec` since it was last emptied.
+std::vector<int> touched;
+// Scratch list: the flagged positions, in decreasing order.
 std::vector<int> scratch;
+// Nodes still to visit, for the walks over a tree of any depth.
+std::vector<const ReNode *> pending;
 
 [[noreturn]] void too_big(const char *step) {
     fatal("regular expression too big: out of space in %.30s...", step);
@@ -22,148 +26,151 @@ void ensure_work_arrays(size_t positions, const char *step) {
     try {
         if (setvec.size() < positions) setvec.resize(positions);
         if (scratch.capacity() < positions) scratch.reserve(positions);
+        if (touched.capacity() < positions) touched.reserve(positions);
     } catch (const std::bad_alloc &) {
         too_big(step);
     }
 }
 
-bool is_leaf(int op) {
-    switch (op) {
-    case CHAR: case DOT: case ALL: case CCL: case NCCL: case EMPTYRE: case FINAL:
-        return true;
-    default:
-        return false;
-    }
+void flag(int position) {
+    if (setvec[position]) return;
+    setvec[position] = 1;
+    touched.push_back(position);
 }
 
-void penter(ReNode *node, int &count) {
-    switch (node->op) {
-    case CHAR: case DOT: case ALL: case CCL: case NCCL: case EMPTYRE: case FINAL:
-        node->position = count++;
-        break;
-    case STAR: case QUEST: case PLUS:
-        penter(node->left.get(), count);
-        node->left->parent = node;
-        break;
-    case CAT: case OR:
-        penter(node->left.get(), count);
-        penter(node->right.get(), count);
-        node->left->parent = node;
-        node->right->parent = node;
-        break;
-    case ZERO:
-        break;
-    default:
-        fatal("can't happen: unknown type %d in penter", node->op);
-    }
-}
-
-// Flags the positions that can begin a match of `node`; 0 when the node can
-// match the empty string, 1 when it cannot.
-int first(const ReNode *node) {
-    switch (node->op) {
-    case EMPTYRE:
-        setvec[node->position] = 0;
-        return 0;
-    case CCL:
-        setvec[node->position] = 1;
-        return node->list->codes.empty() ? 0 : 1;
-    case CHAR: case DOT: case ALL: case NCCL: case FINAL:
-        setvec[node->position] = 1;
-        return 1;
-    case STAR: case QUEST:
-        first(node->left.get());
-        return 0;
-    case PLUS:
-        return first(node->left.get());
-    case OR: {
-        int left = first(node->left.get());
-        int right = first(node->right.get());
-        return left == 1 && right == 1 ? 1 : 0;
-    }
-    case CAT:
-        if (first(node->left.get()) == 1) return 1;
-        return first(node->right.get());
-    case ZERO:
-        return 0;
-    default:
-        fatal("can't happen: unknown type %d in first", node->op);
-    }
-}
-
-void clear_setvec(size_t count) { std::fill(setvec.begin(), setvec.begin() + count, 0); }
-
-// Lists the flagged positions of `setvec` in `scratch`, highest first.
-const std::vector<int> &flagged(int accept) {
-    scratch.clear();
-    for (int position = accept; position >= 0; position--)
-        if (setvec[position]) scratch.push_back(position);
+// Lists the flagged positions in `scratch`, highest first, and empties the
+// work set.
+const std::vector<int> &flagged() {
+    scratch.assign(touched.begin(), touched.end());
+    std::sort(scratch.begin(), scratch.end(), std::greater<int>());
+    for (int position : touched) setvec[position] = 0;
+    touched.clear();
     return scratch;
 }
 
-// Positions that can follow leaf `leafnode`, climbing towards the root.
-void follow(const ReNode *leafnode) {
-    const ReNode *u = leafnode;
-    for (const ReNode *p = u->parent; p != nullptr; u = p, p = p->parent) {
-        switch (p->op) {
-        case STAR: case PLUS:
-            first(u);
+// The leaves of a wrapped tree, by position number.
+struct Numbered {
+    std::vector<ReNode *> leaves;
+};
+
+// Numbers the leaves from 0 in left-to-right order, records every node's
+// parent, and marks which nodes can match the empty string.
+void penter(ReNode *root, Numbered &numbered) {
+    std::vector<ReNode *> preorder;
+    std::vector<ReNode *> stack{root};
+    while (!stack.empty()) {
+        ReNode *node = stack.back();
+        stack.pop_back();
+        preorder.push_back(node);
+        switch (node->op) {
+        case CHAR: case DOT: case ALL: case CCL: case NCCL: case EMPTYRE: case FINAL:
+            node->position = static_cast<int>(numbered.leaves.size());
+            numbered.leaves.push_back(node);
             break;
-        case OR: case QUEST:
+        case STAR: case QUEST: case PLUS:
+            node->left->parent = node;
+            node->left->climb = node->op == QUEST ? node->climb : node->left.get();
+            stack.push_back(node->left.get());
             break;
-        case CAT:
-            if (u == p->left.get() && first(p->right.get()) == 1) return;
+        case CAT: case OR:
+            node->left->parent = node;
+            node->right->parent = node;
+            node->left->climb = node->op == CAT ? node->left.get() : node->climb;
+            node->right->climb = node->climb;
+            stack.push_back(node->right.get());
+            stack.push_back(node->left.get());
+            break;
+        case ZERO:
             break;
         default:
-            fatal("can't happen: unknown type %d in cfoll", p->op);
+            fatal("can't happen: unknown type %d in penter", node->op);
+        }
+    }
+    // Children come after their parent in `preorder`.
+    for (auto it = preorder.rbegin(); it != preorder.rend(); ++it) {
+        ReNode *node = *it;
+        switch (node->op) {
+        case EMPTYRE: case STAR: case QUEST: case ZERO: node->nullable = true; break;
+        case CCL: node->nullable = node->list->codes.empty(); break;
+        case PLUS: node->nullable = node->left->nullable; break;
+        case OR: node->nullable = node->left->nullable || node->right->nullable; break;
+        case CAT: node->nullable = node->left->nullable && node->right->nullable; break;
+        default: node->nullable = false; break;
         }
     }
 }
 
-void cfoll(fa *pfa, ReNode *node) {
-    switch (node->op) {
-    case CHAR: case DOT: case ALL: case CCL: case NCCL: case EMPTYRE: case FINAL: {
-        PositionRow &row = pfa->positions[node->position];
-        row.kind = node->op;
-        row.code = node->code;
-        clear_setvec(pfa->accept + 1);
-        follow(node);
-        row.follow = flagged(pfa->accept);
-        break;
+// Flags the positions that can begin a match of `node`; 0 when the node can
+// match the empty string, 1 when it cannot. An empty bracket list flags its
+// own position although it matches only the empty string.
+int first(const ReNode *node) {
+    pending.assign(1, node);
+    while (!pending.empty()) {
+        const ReNode *n = pending.back();
+        pending.pop_back();
+        switch (n->op) {
+        case EMPTYRE: case ZERO:
+            break;
+        case CHAR: case DOT: case ALL: case CCL: case NCCL: case FINAL:
+            flag(n->position);
+            break;
+        case STAR: case QUEST: case PLUS:
+            pending.push_back(n->left.get());
+            break;
+        case OR:
+            pending.push_back(n->right.get());
+            pending.push_back(n->left.get());
+            break;
+        case CAT:
+            if (n->left->nullable) pending.push_back(n->right.get());
+            pending.push_back(n->left.get());
+            break;
+        default:
+            fatal("can't happen: unknown type %d in first", n->op);
+        }
     }
-    case STAR: case QUEST: case PLUS:
-        cfoll(pfa, node->left.get());
-        break;
-    case CAT: case OR:
-        cfoll(pfa, node->left.get());
-        cfoll(pfa, node->right.get());
-        break;
-    case ZERO:
-        break;
-    default:
-        fatal("can't happen: unknown type %d in cfoll", node->op);
+    return node->nullable ? 0 : 1;
+}
+
+// Positions that can follow leaf `leafnode`, climbing towards the root.
+// Parents that are OR or QUEST, and CAT above its right child, add nothing
+// and are stepped over through `climb`.
+void follow(const ReNode *leafnode) {
+    for (const ReNode *u = leafnode->climb; u != nullptr;) {
+        const ReNode *p = u->parent;
+        switch (p->op) {
+        case STAR: case PLUS:
+            first(u);
+            break;
+        case CAT:
+            if (first(p->right.get()) == 1) return;
+            break;
+        default:
+            fatal("can't happen: unknown type %d in cfoll", p->op);
+        }
+        u = p->climb;
     }
 }
 
-// Hands the explicit lists of numbered leaves to their position rows and
-// checks the kinds of the tree, which is freed afterwards.
-void freetr(fa *pfa, ReNode *node) {
-    if (is_leaf(node->op)) {
-        pfa->positions[node->position].list = std::move(node->list);
-        return;
+void cfoll(fa *pfa, const Numbered &numbered) {
+    for (const ReNode *leaf : numbered.leaves) {
+        PositionRow &row = pfa->positions[leaf->position];
+        row.kind = leaf->op;
+        row.code = leaf->code;
+        follow(leaf);
+        try {
+            row.follow = flagged();
+        } catch (const std::bad_alloc &) {
+            too_big("cfoll");
+        }
     }
-    switch (node->op) {
-    case STAR: case QUEST: case PLUS:
-        freetr(pfa, node->left.get());
-        break;
-    case ZERO:
-        break;
-    case CAT: case OR:
-        freetr(pfa, node->left.get());
-        freetr(pfa, node->right.get());
-        break;
-    default:
-        fatal("can't happen: unknown type %d in freetr", node->op);
+}
+
+// Hands the explicit lists to the position rows; the tree is freed after.
+void freetr(fa *pfa, const Numbered &numbered) {
+    for (ReNode *leaf : numbered.leaves) {
+        if (leaf->op == CCL || leaf->op == NCCL)
+            pfa->positions[leaf->position].list = std::move(leaf->list);
     }
 }
 
@@ -239,19 +246,18 @@ size_t StateSetHash::operator()(const std::vector<int> &set) const {
 int cgoto(fa *pfa, int s, int c) {
     try {
         ensure_work_arrays(pfa->accept + 1, "cgoto");
-        clear_setvec(pfa->accept + 1);
         for (int position : pfa->sets[s]) {
             const PositionRow &row = pfa->positions[position];
             if (!moves_on(row, c)) continue;
-            for (int next : row.follow) setvec[next] = 1;
+            for (int next : row.follow) flag(next);
         }
-        const std::vector<int> &set = flagged(pfa->accept);
+        const std::vector<int> &set = flagged();
         int target = find_state(pfa, set);
         if (target == 0) {
             target = pfa->current + 1;
             if (target >= pfa->staterows - 1) resize_state(pfa, target);
             pfa->current = target;
-            pfa->accepting[target] = setvec[pfa->accept];
+            pfa->accepting[target] = !set.empty() && set[0] == pfa->accept;
             set_state(pfa, target, set);
         }
         if (c != HAT) pfa->transitions[static_cast<size_t>(s) * NCHARS + c] = target;
@@ -280,8 +286,9 @@ fa *mkdfa(const char *text, int anchored) {
     root->left = std::move(front);
     root->right = std::move(final_leaf);
 
-    int count = 0;
-    penter(root.get(), count);
+    Numbered numbered;
+    penter(root.get(), numbered);
+    int count = static_cast<int>(numbered.leaves.size());
     fa *pfa;
     try {
         pfa = new fa;
@@ -291,8 +298,8 @@ fa *mkdfa(const char *text, int anchored) {
     }
     pfa->accept = count - 1;
     ensure_work_arrays(count, "cfoll");
-    cfoll(pfa, root.get());
-    freetr(pfa, root.get());
+    cfoll(pfa, numbered);
+    freetr(pfa, numbered);
     root.reset();
     resize_state(pfa, 1);
     set_state(pfa, 1, {});

@@ -22,6 +22,9 @@ std::string rlxstr;               // collected text of the last bracket token
 long starttok = -1;               // offset of the current token's start
 long lastatom = -1;               // offset of the last atom's start; -1: none yet
 int parens;                       // depth of open parentheses
+int groups;                       // groups being parsed, one inside the other
+// Deeper nesting is refused: each level costs the parser stack.
+constexpr int MAX_GROUP_DEPTH = 1000;
 const unsigned char *lexed;       // the text being lexed: the given text or `rewritten`
 std::string rewritten;            // the text rewritten for brace repetitions
 std::string collect;              // collects a bracket expression
@@ -296,15 +299,19 @@ std::unique_ptr<ReNode> primary() {
     case '(': {
         lastatom = starttok;
         long group = starttok;
+        if (++groups > MAX_GROUP_DEPTH)
+            fatal("regular expression too big: out of space in %.30s...", "reparse");
         rtok = relex();
         if (rtok == ')') {
             node = leaf(CCL);
             node->list = std::make_unique<CharList>();
+            groups--;
             break;
         }
         node = regexp();
         if (rtok != ')') syntax_error();
         lastatom = group;
+        groups--;
         break;
     }
     case 0:
@@ -333,6 +340,18 @@ std::unique_ptr<ReNode> regexp() {
 }
 
 }  // namespace
+
+ReNode::~ReNode() {
+    std::vector<std::unique_ptr<ReNode>> stack;
+    if (left) stack.push_back(std::move(left));
+    if (right) stack.push_back(std::move(right));
+    while (!stack.empty()) {
+        std::unique_ptr<ReNode> node = std::move(stack.back());
+        stack.pop_back();
+        if (node->left) stack.push_back(std::move(node->left));
+        if (node->right) stack.push_back(std::move(node->right));
+    }
+}
 
 int relex() {
     starttok = offset_of(prestr);
@@ -432,6 +451,7 @@ std::unique_ptr<ReNode> reparse(const char *text) {
     lexed = prestr = reinterpret_cast<const unsigned char *>(text);
     lastatom = -1;
     parens = 0;
+    groups = 0;
     rtok = relex();
     if (rtok == 0) return leaf(EMPTYRE);
     std::unique_ptr<ReNode> tree = regexp();

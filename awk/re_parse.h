@@ -19,6 +19,17 @@ struct ReNode {
     std::unique_ptr<CharList> list;   // CCL, NCCL: the explicit list
     int position = -1;                // leaf number, set when the automaton is built
     ReNode *parent = nullptr;         // set when the automaton is built
+    bool nullable = false;            // matches the empty string; set with `parent`
+    // This node or its nearest ancestor whose parent is STAR or PLUS, or a
+    // CAT of which it is the left operand: where climbing to the root next
+    // adds positions. Null when there is none. Set with `parent`.
+    ReNode *climb = nullptr;
+
+    ReNode() = default;
+    ReNode(const ReNode &) = delete;
+    ReNode &operator=(const ReNode &) = delete;
+    // Frees the subtree without recursion, however deep it is.
+    ~ReNode();
 };
 
 // Parses `text`; errors are fatal.

@@ -52,21 +52,24 @@ ab12='(a|b)*a(a|b){12}'
 ab12_long='(a|b)*a(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)'
 
 # name, our program, the peer's program, input
+T=$'\t'
+count='{ n++ } END { print n + 0 }'
 workloads=(
-    "literal|/needle/ { n++ } END { print n }|/needle/ { n++ } END { print n }|text"
-    "alternation-20|/$words/ { n++ } END { print n }|/$words/ { n++ } END { print n }|text"
-    "classes|/$class/ { n++ } END { print n }|/$class/ { n++ } END { print n }|text"
-    "gsub-classes|{ n += gsub(/[[:digit:]]+/, \"#\") } END { print n }|{ n += gsub(/[[:digit:]]+/, \"#\") } END { print n }|text"
-    "ab12|/$ab12/ { n++ } END { print n }|/$ab12_long/ { n++ } END { print n }|abc"
+    "baseline$T$count$T$count${T}text"
+    "literal$T/needle/ $count$T/needle/ $count${T}text"
+    "alternation-20$T/$words/ $count$T/$words/ $count${T}text"
+    "classes$T/$class/ $count$T/$class/ $count${T}text"
+    "gsub-classes$T{ n += gsub(/[[:digit:]]+/, \"#\") } END { print n }$T{ n += gsub(/[[:digit:]]+/, \"#\") } END { print n }${T}text"
+    "ab12$T/$ab12/ $count$T/$ab12_long/ $count${T}abc"
 )
 for distinct in 1 127 129 500; do
-    prog="BEGIN { for (i = 0; i < $distinct; i++) p[i] = \"o\" i \"[a-z]\" } \$0 ~ p[NR % $distinct] { n++ } END { print n + 0 }"
-    workloads+=("dynamic-$distinct|$prog|$prog|text")
+    prog="BEGIN { for (i = 0; i < $distinct; i++) p[i] = \"o\" i \"[a-z]\" } \$0 ~ p[NR % $distinct] $count"
+    workloads+=("dynamic-$distinct$T$prog$T$prog${T}text")
 done
 
 printf '%-16s %10s %10s %8s\n' workload ours mawk ratio
 for row in "${workloads[@]}"; do
-    IFS='|' read -r name mine theirs input <<<"$row"
+    IFS=$'\t' read -r name mine theirs input <<<"$row"
     out_ours=$("$ours" "$mine" "$work/$input")
     out_peer=$("$peer" "$theirs" "$work/$input")
     [ "$out_ours" = "$out_peer" ] || echo "warning: $name: results differ ($out_ours vs $out_peer)" >&2
@@ -88,4 +91,4 @@ hyperfine -N -w 1 -r 5 --export-json "$work/linear.json" \
 python3 -c '
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]
-print(f"linearity: 4x input takes {r[1][\"mean\"] / r[0][\"mean\"]:.2f}x the time")' "$work/linear.json"
+print("linearity: 4x input takes %.2fx the time" % (r[1]["mean"] / r[0]["mean"]))' "$work/linear.json"

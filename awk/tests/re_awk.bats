@@ -6,26 +6,26 @@ load "$SUITE_TESTLIB/common"
 
 # A bad dynamic pattern is fatal at run time: the message, the source line.
 @test "bad dynamic patterns are fatal with their messages" {
-    while IFS='|' read -r pattern message; do
+    while IFS='%' read -r pattern message; do
         suite awk -v "re=$pattern" 'BEGIN { if ("x" ~ re) print "matched" }'
         expect_run 2 "" "awk: $message
  source line number 1
 " || { echo "pattern: $pattern"; return 1; }
     done <<'EOF'
-a(|syntax error in regular expression a( at 
-(a|syntax error in regular expression (a at 
-a^b|syntax error in regular expression a^b at b
-*x|illegal primary in regular expression *x at x
-a||b|illegal primary in regular expression a||b at b
-{2}|illegal primary in regular expression {2} at {2}
-[abc|nonterminated character class [abc
-[abcdefghijklmnopqrstuvwxyz|nonterminated character class [abcdefghijklmnopqrs
-[[.a|nonterminated character class [[.a
-a{2|nonterminated character class a{2
-a{3,1}|illegal repetition expression: class a{3,1}
-a{1,2,3}|illegal repetition expression: class a{1,2,3}
-a{1x}|illegal repetition expression: class a{1x}
-a{3000000000}|out of space in reg expr a{30000000..
+a(%syntax error in regular expression a( at 
+(a%syntax error in regular expression (a at 
+a^b%syntax error in regular expression a^b at b
+*x%illegal primary in regular expression *x at x
+a||b%illegal primary in regular expression a||b at b
+{2}%illegal primary in regular expression {2} at {2}
+[abc%nonterminated character class [abc
+[abcdefghijklmnopqrstuvwxyz%nonterminated character class [abcdefghijklmnopqrs
+[[.a%nonterminated character class [[.a
+a{2%nonterminated character class a{2
+a{3,1}%illegal repetition expression: class a{3,1}
+a{1,2,3}%illegal repetition expression: class a{1,2,3}
+a{1x}%illegal repetition expression: class a{1x}
+a{3000000000}%out of space in reg expr a{30000000..
 EOF
 }
 
@@ -37,7 +37,7 @@ EOF
 }
 
 @test "a bad pattern while reading a record names the record" {
-    STDIN=<(printf 'one\n') suite awk '{ if ($0 ~ "(") print }'
+    STDIN=<(printf 'one\n') suite awk '{ re = "("; if ($0 ~ re) print }'
     expect_run 2 "" 'awk: syntax error in regular expression ( at 
  input record number 1, file 
  source line number 1

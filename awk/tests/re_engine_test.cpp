@@ -46,9 +46,9 @@ std::ostream &operator<<(std::ostream &out, const SearchCase &c) {
     return out << "/" << c.pattern << "/ in \"" << c.subject << "\"";
 }
 
-class Pmatch : public testing::TestWithParam<SearchCase> {};
+class RePmatch : public testing::TestWithParam<SearchCase> {};
 
-TEST_P(Pmatch, LeftmostLongestExtent) {
+TEST_P(RePmatch, LeftmostLongestExtent) {
     const SearchCase &c = GetParam();
     Extent got = search(pmatch, c.pattern, c.subject);
     if (c.start < 0) {
@@ -63,7 +63,7 @@ TEST_P(Pmatch, LeftmostLongestExtent) {
     EXPECT_EQ(matches(c.pattern, c.subject), c.start >= 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operators, Pmatch, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Operators, RePmatch, testing::Values(
     SearchCase{"abc", "xxabcx", 2, 3},
     SearchCase{"a.c", "abc", 0, 3},
     SearchCase{"a.c", "ac", -1, 0},
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Operators, Pmatch, testing::Values(
     SearchCase{"x+|y+z", "yyyz xx", 0, 4},
     SearchCase{"[0-9]+\\.[0-9]*", "v 12.50!", 2, 5}));
 
-INSTANTIATE_TEST_SUITE_P(Anchors, Pmatch, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Anchors, RePmatch, testing::Values(
     SearchCase{"^a", "ab", 0, 1},
     SearchCase{"^a", "ba", -1, 0},
     SearchCase{"a$", "ba", 1, 1},
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Anchors, Pmatch, testing::Values(
     SearchCase{"b|^a", "cb", 1, 1},
     SearchCase{"^*", "x", 0, 0}));
 
-INSTANTIATE_TEST_SUITE_P(Brackets, Pmatch, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Brackets, RePmatch, testing::Values(
     SearchCase{"[abc]+", "xxbcay", 2, 3},
     SearchCase{"[^abc]+", "abxyzc", 2, 3},
     SearchCase{"[a-c]+", "zabcd", 1, 3},
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Brackets, Pmatch, testing::Values(
     SearchCase{"[\\405]", "\x05", -1, 0},
     SearchCase{"[\\405a]", "a", 0, 1}));
 
-INSTANTIATE_TEST_SUITE_P(Escapes, Pmatch, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Escapes, RePmatch, testing::Values(
     SearchCase{"\\x41", "zA", 1, 1},
     SearchCase{"\\x4g", "\x04g", 0, 2},
     SearchCase{"\\x4A", "\x4a", 0, 1},
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Escapes, Pmatch, testing::Values(
     SearchCase{"\\405a", "a", -1, 0},
     SearchCase{"a|\\405", "xa", 1, 1}));
 
-INSTANTIATE_TEST_SUITE_P(Repetitions, Pmatch, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Repetitions, RePmatch, testing::Values(
     SearchCase{"a{2}b", "xaab", 1, 3},
     SearchCase{"a{2}b", "xab", -1, 0},
     SearchCase{"ab{3}", "xabbbb", 1, 4},
@@ -177,9 +177,9 @@ INSTANTIATE_TEST_SUITE_P(Repetitions, Pmatch, testing::Values(
     SearchCase{"a{2}{2}", "aaaaa", 0, 3},
     SearchCase{"(a|b)*a(a|b){3}", "bbbabbbbbb", 0, 7}));
 
-class Nematch : public testing::TestWithParam<SearchCase> {};
+class ReNematch : public testing::TestWithParam<SearchCase> {};
 
-TEST_P(Nematch, LeftmostLongestNonEmptyExtent) {
+TEST_P(ReNematch, LeftmostLongestNonEmptyExtent) {
     const SearchCase &c = GetParam();
     Extent got = search(nematch, c.pattern, c.subject);
     if (c.start < 0) {
@@ -191,7 +191,7 @@ TEST_P(Nematch, LeftmostLongestNonEmptyExtent) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Nematch, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Cases, ReNematch, testing::Values(
     SearchCase{"x*", "abc", -1, 0},
     SearchCase{"b*", "abbc", 1, 2},
     SearchCase{"b*$", "abbb", 1, 3},
@@ -201,14 +201,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, Nematch, testing::Values(
     SearchCase{"a$", "aa", 1, 1},
     SearchCase{",", "", -1, 0}));
 
-TEST(Match, FindsAMatchAnywhere) {
+TEST(ReMatch, FindsAMatchAnywhere) {
     EXPECT_TRUE(matches("a*", "zzz"));
     EXPECT_TRUE(matches("", ""));
     EXPECT_TRUE(matches("b", "aaab"));
     EXPECT_FALSE(matches("b", "aaa"));
 }
 
-TEST(Match, InitialStateTwoKeepsCaretFromMatching) {
+TEST(ReMatch, InitialStateTwoKeepsCaretFromMatching) {
     fa *pfa = mkdfa("^a", 1);
     ASSERT_EQ(pmatch(pfa, "ab"), 1);
     int saved = pfa->initial;
@@ -222,7 +222,7 @@ TEST(Match, InitialStateTwoKeepsCaretFromMatching) {
 // pmatch agrees with a plain search over every start and length on random
 // subjects. (a|b)*a(a|b){5}: the sixth byte from the end of the match is 'a';
 // its automaton needs enough states to use the index of state sets.
-TEST(Pmatch, ExtentsAgreeWithBruteForceOnRandomText) {
+TEST(ReSearch, ExtentsAgreeWithBruteForceOnRandomText) {
     fa *pfa = mkdfa("(a|b)*a(a|b){5}", 1);
     srand(7);
     for (int round = 0; round < 400; round++) {
@@ -250,6 +250,67 @@ TEST(Pmatch, ExtentsAgreeWithBruteForceOnRandomText) {
     }
     EXPECT_GT(pfa->current, 32);
     freefa(pfa);
+}
+
+// A pattern that starts with one literal byte, whose searches skip ahead to
+// that byte: pmatch, nematch and match against a direct search for ab*a.
+TEST(ReSearch, LiteralStartAgreesWithBruteForce) {
+    fa *anchored = mkdfa("ab*a", 1);
+    fa *unanchored = mkdfa("ab*a", 0);
+    srand(11);
+    for (int round = 0; round < 400; round++) {
+        std::string subject;
+        int n = rand() % 16;
+        for (int i = 0; i < n; i++) subject += "abbc"[rand() % 4];
+        long want_start = -1;
+        int want_length = 0;
+        for (size_t i = 0; i < subject.size() && want_start < 0; i++) {
+            if (subject[i] != 'a') continue;
+            size_t j = i + 1;
+            while (j < subject.size() && subject[j] == 'b') j++;
+            if (j < subject.size() && subject[j] == 'a') {
+                want_start = static_cast<long>(i);
+                want_length = static_cast<int>(j - i + 1);
+            }
+        }
+        EXPECT_EQ(match(unanchored, subject.c_str()) != 0, want_start >= 0) << subject;
+        for (auto matcher : {pmatch, nematch}) {
+            int found = matcher(anchored, subject.c_str());
+            ASSERT_EQ(found != 0, want_start >= 0) << subject;
+            if (found) {
+                EXPECT_EQ(matchstart - subject.c_str(), want_start) << subject;
+                EXPECT_EQ(matchlength, want_length) << subject;
+            }
+        }
+    }
+    freefa(anchored);
+    freefa(unanchored);
+}
+
+// Long and deep expressions are built in time linear in their size and
+// without exhausting the stack.
+TEST(ReSearch, LongAndDeepExpressions) {
+    std::string many(3000, 'a');
+    EXPECT_EQ(search(pmatch, "a{3000}", "x" + many + "a").length, 3000);
+    EXPECT_FALSE(search(pmatch, "a{3000}", many.substr(1)).found);
+    // A concatenation 300000 deep is no deeper on the stack than a short one.
+    EXPECT_FALSE(search(pmatch, "a{300000}", "aab").found);
+    std::string stars = "a" + std::string(2000, '*');
+    EXPECT_EQ(search(pmatch, stars.c_str(), "bab").length, 0);
+    std::string alternatives;
+    for (int i = 0; i < 20000; i++) alternatives += "a" + std::to_string(i) + "|";
+    alternatives += "zz";
+    Extent got = search(pmatch, alternatives.c_str(), "xa19999zz");
+    EXPECT_EQ(got.start, 1);
+    EXPECT_EQ(got.length, 6);
+    std::string nested = std::string(1000, '(') + "a" + std::string(1000, ')');
+    EXPECT_TRUE(matches(nested.c_str(), "ba"));
+}
+
+TEST(ReSearch, NestingTooDeepIsRefused) {
+    std::string nested = std::string(1001, '(') + "a" + std::string(1001, ')');
+    EXPECT_EXIT(mkdfa(nested.c_str(), 0), testing::ExitedWithCode(2),
+                "regular expression too big: out of space in reparse\\.\\.\\.");
 }
 
 // fnematch over a real stream; `quantum` and an initial size of 1 force the
@@ -289,7 +350,7 @@ StreamSearch search_stream(const char *pattern, const std::string &input, int qu
     return result;
 }
 
-TEST(Fnematch, LeavesTheTextAfterTheMatchOnTheStream) {
+TEST(ReFnematch, LeavesTheTextAfterTheMatchOnTheStream) {
     StreamSearch got = search_stream("ab", "xxabyy");
     ASSERT_TRUE(got.found);
     EXPECT_EQ(got.buffer, "xxab");
@@ -298,7 +359,7 @@ TEST(Fnematch, LeavesTheTextAfterTheMatchOnTheStream) {
     EXPECT_EQ(got.rest, "yy");
 }
 
-TEST(Fnematch, TakesTheLongestMatchReadingAhead) {
+TEST(ReFnematch, TakesTheLongestMatchReadingAhead) {
     StreamSearch got = search_stream("\n+", "one\n\n\ntwo\n");
     ASSERT_TRUE(got.found);
     EXPECT_EQ(got.start, 3);
@@ -312,7 +373,7 @@ TEST(Fnematch, TakesTheLongestMatchReadingAhead) {
     EXPECT_EQ(got.rest, "yyz");
 }
 
-TEST(Fnematch, MatchAtEndOfFileAndNoMatch) {
+TEST(ReFnematch, MatchAtEndOfFileAndNoMatch) {
     StreamSearch got = search_stream("b+$", "aabb");
     ASSERT_TRUE(got.found);
     EXPECT_EQ(got.start, 2);
@@ -325,7 +386,7 @@ TEST(Fnematch, MatchAtEndOfFileAndNoMatch) {
     EXPECT_EQ(got.buffer, "abc");
 }
 
-TEST(Fnematch, SearchesAcrossManyBufferRefills) {
+TEST(ReFnematch, SearchesAcrossManyBufferRefills) {
     std::string input(30000, 'x');
     input += "--END--";
     input += std::string(5000, 'y');
@@ -338,7 +399,7 @@ TEST(Fnematch, SearchesAcrossManyBufferRefills) {
     }
 }
 
-TEST(Fnematch, KeepsANulByteReadBeyondTheMatch) {
+TEST(ReFnematch, KeepsANulByteReadBeyondTheMatch) {
     StreamSearch got = search_stream("ab+", std::string("xab\0yy", 6));
     ASSERT_TRUE(got.found);
     EXPECT_EQ(got.start, 1);
@@ -346,7 +407,7 @@ TEST(Fnematch, KeepsANulByteReadBeyondTheMatch) {
     EXPECT_EQ(got.rest, std::string("\0yy", 3));
 }
 
-class Cache : public testing::Test {
+class ReCache : public testing::Test {
 protected:
     void SetUp() override {
         saved_phase = compile_time;
@@ -362,7 +423,7 @@ int slot_of(fa *pfa) {
     return -1;
 }
 
-TEST_F(Cache, ReplacesTheLeastRecentlyReturned) {
+TEST_F(ReCache, ReplacesTheLeastRecentlyReturned) {
     std::vector<fa *> made;
     for (int i = 0; i < NFA; i++) made.push_back(makedfa(("p" + std::to_string(i)).c_str(), 1));
     EXPECT_EQ(nfatab, NFA);
@@ -378,7 +439,7 @@ TEST_F(Cache, ReplacesTheLeastRecentlyReturned) {
     EXPECT_EQ(match(makedfa("p5", 0), "xp5x"), 1);
 }
 
-TEST_F(Cache, NothingIsCachedBeforeTheProgramRuns) {
+TEST_F(ReCache, NothingIsCachedBeforeTheProgramRuns) {
     compile_time = 1;
     fa *first = makedfa("literal", 0);
     fa *second = makedfa("literal", 0);
@@ -393,14 +454,14 @@ struct ErrorCase {
     const char *message;   // a regular expression for the message text
 };
 
-class Errors : public testing::TestWithParam<ErrorCase> {};
+class ReErrors : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(Errors, AreFatalWithStatusTwo) {
+TEST_P(ReErrors, AreFatalWithStatusTwo) {
     const ErrorCase &c = GetParam();
     EXPECT_EXIT(mkdfa(c.pattern, 0), testing::ExitedWithCode(2), c.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, Errors, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Messages, ReErrors, testing::Values(
     ErrorCase{"a(", "syntax error in regular expression a\\( at \n"},
     ErrorCase{"(a", "syntax error in regular expression \\(a at \n"},
     ErrorCase{"a^b", "syntax error in regular expression a\\^b at b"},
