@@ -11,7 +11,19 @@ namespace {
 // The last node known of each list that linklist has built, so that a long
 // statement list grows in linear time. Nodes are never unlinked, so a
 // remembered node stays in its list and the end is found from it.
+// The list appended to last is kept apart, since most appends go to it.
 std::unordered_map<Node *, Node *> listtails;
+Node *lasthead = nullptr;
+Node *lasttail = nullptr;
+
+// A node of the list that starts at head, as far along as is known.
+Node *knownend(Node *head)
+{
+    if (head == lasthead)
+        return lasttail;
+    auto known = listtails.find(head);
+    return known != listtails.end() ? known->second : head;
+}
 
 Node *makenode(int kind, int op, std::initializer_list<Node *> children)
 {
@@ -96,18 +108,16 @@ Node *linklist(Node *a, Node *b)
         return b;
     if (b == nullptr)
         return a;
-    auto known = listtails.find(a);
-    Node *last = known != listtails.end() ? known->second : a;
+    Node *last = knownend(a);
     while (last->next != nullptr)
         last = last->next;
     last->next = b;
-    if (auto inner = listtails.find(b); inner != listtails.end()) {
-        last = inner->second;
-        listtails.erase(inner);
-    }
-    while (last->next != nullptr)
-        last = last->next;
-    listtails[a] = last;
+    for (last = knownend(b); last->next != nullptr; last = last->next)
+        ;
+    if (a != lasthead && lasthead != nullptr)
+        listtails[lasthead] = lasttail;
+    lasthead = a;
+    lasttail = last;
     return a;
 }
 
