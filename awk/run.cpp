@@ -130,6 +130,11 @@ Cell *nullhandler(Node **, int) { return nullptr; }
 
 const char *cellstring(Cell *c, NumberText &scratch, bool foroutput)
 {
+    if (!dbg && (c->flags & STR)) {
+        // Strings that no conversion format can change.
+        if ((c->flags & FLD) ? fieldsvalid : (c->flags & REC) ? recordvalid : !(c->flags & NUM))
+            return c->strval;
+    }
     if ((c->flags & (NUM | STR | FLD | REC)) == NUM) {
         double d = c->numval;
         if (d > -1e18 && d < 1e18 && d == static_cast<double>(static_cast<long long>(d))) {
