@@ -28,7 +28,8 @@ struct PositionRow {
     int64_t kind = 0;                 // leaf kind: CHAR, DOT, ALL, CCL, NCCL, EMPTYRE, FINAL
     int code = 0;                     // character code of a CHAR leaf
     std::unique_ptr<CharList> list;   // members of a CCL or NCCL leaf
-    std::vector<int> follow;          // positions that may follow, decreasing
+    int follow_begin = 0;             // positions that may follow, decreasing:
+    int follow_end = 0;               //   follows[follow_begin, follow_end) of the fa
 };
 
 struct StateSetHash {
@@ -36,7 +37,8 @@ struct StateSetHash {
 };
 
 struct fa {
-    std::vector<int32_t> transitions;     // NCHARS entries per state; 0 = not computed yet
+    std::unique_ptr<int32_t[]> transitions;  // NCHARS entries per state; 0 = not computed yet
+    size_t transition_rows = 0;           // rows the transition block can hold
     std::vector<unsigned char> accepting; // per state: its set holds the FINAL position
     std::string text;                     // the expression text (the cache key)
     std::vector<std::vector<int>> sets;   // per state: its positions, decreasing
@@ -47,6 +49,7 @@ struct fa {
     int32_t current = 0;                  // highest state number in use
     int32_t accept = 0;                   // position number of the FINAL leaf
     std::vector<PositionRow> positions;   // one row per position
+    std::vector<int> follows;             // the follow sets of all positions, one after another
     int startbyte = -2;                   // the only byte on which state 2 moves on; -1 none, -2 not known yet
     std::unordered_map<std::vector<int>, int, StateSetHash> state_index;  // set -> lowest state, once states are many
 };

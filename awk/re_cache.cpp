@@ -14,6 +14,9 @@ namespace {
 
 // Hash of each slot's text: the scan compares texts only where these agree.
 size_t slothash[NFA];
+// Each slot's stamp, the same as its automaton's `use`, kept here so that
+// the scan for the oldest reads one small array.
+int64_t slotuse[NFA];
 
 }  // namespace
 
@@ -23,9 +26,10 @@ fa *makedfa(const char *text, int anchored) {
     std::string_view key(text);
     size_t hash = std::hash<std::string_view>{}(key);
     for (int i = 0; i < nfatab; i++) {
+        if (slothash[i] != hash) continue;
         fa *pfa = fatab[i];
-        if (slothash[i] == hash && pfa->anchored == anchored && pfa->text == key) {
-            pfa->use = faclock++;
+        if (pfa->anchored == anchored && pfa->text == key) {
+            slotuse[i] = pfa->use = faclock++;
             return pfa;
         }
     }
@@ -36,11 +40,11 @@ fa *makedfa(const char *text, int anchored) {
     } else {
         slot = 0;
         for (int i = 1; i < NFA; i++)
-            if (fatab[i]->use < fatab[slot]->use) slot = i;
+            if (slotuse[i] < slotuse[slot]) slot = i;
         freefa(fatab[slot]);
     }
     fatab[slot] = pfa;
     slothash[slot] = hash;
-    pfa->use = faclock++;
+    slotuse[slot] = pfa->use = faclock++;
     return pfa;
 }

@@ -56,8 +56,9 @@ struct Numbered {
 // Numbers the leaves from 0 in left-to-right order, records every node's
 // parent, and marks which nodes can match the empty string.
 void penter(ReNode *root, Numbered &numbered) {
-    std::vector<ReNode *> preorder;
-    std::vector<ReNode *> stack{root};
+    static std::vector<ReNode *> preorder, stack;
+    preorder.clear();
+    stack.assign(1, root);
     while (!stack.empty()) {
         ReNode *node = stack.back();
         stack.pop_back();
@@ -159,7 +160,10 @@ void cfoll(fa *pfa, const Numbered &numbered) {
         row.code = leaf->code;
         follow(leaf);
         try {
-            row.follow = flagged();
+            const std::vector<int> &set = flagged();
+            row.follow_begin = static_cast<int>(pfa->follows.size());
+            pfa->follows.insert(pfa->follows.end(), set.begin(), set.end());
+            row.follow_end = static_cast<int>(pfa->follows.size());
         } catch (const std::bad_alloc &) {
             too_big("cfoll");
         }
@@ -174,13 +178,27 @@ void freetr(fa *pfa, const Numbered &numbered) {
     }
 }
 
+// A state's transition row is cleared when the state is made; rows past
+// `current` are never read.
+void clear_row(fa *pfa, int state) {
+    std::memset(&pfa->transitions[static_cast<size_t>(state) * NCHARS], 0, NCHARS * sizeof(int32_t));
+}
+
 void resize_state(fa *pfa, int state) {
     try {
-        int rows = state + 11;
-        pfa->transitions.resize(static_cast<size_t>(rows) * NCHARS);
+        size_t rows = static_cast<size_t>(state) + 11;
+        if (rows > pfa->transition_rows) {
+            size_t capacity = std::max(rows, 2 * pfa->transition_rows);
+            std::unique_ptr<int32_t[]> grown(new int32_t[capacity * NCHARS]);
+            if (pfa->transitions)
+                std::memcpy(grown.get(), pfa->transitions.get(),
+                            static_cast<size_t>(pfa->current + 1) * NCHARS * sizeof(int32_t));
+            pfa->transitions = std::move(grown);
+            pfa->transition_rows = capacity;
+        }
         pfa->accepting.resize(rows);
         pfa->sets.resize(rows);
-        pfa->staterows = rows;
+        pfa->staterows = static_cast<int32_t>(rows);
     } catch (const std::bad_alloc &) {
         too_big("resize_state");
     }
@@ -210,10 +228,12 @@ int find_state(fa *pfa, const std::vector<int> &set) {
 
 void makeinit(fa *pfa, bool anchored) {
     pfa->current = 2;
-    set_state(pfa, 2, pfa->positions[0].follow);
+    const PositionRow &loop = pfa->positions[0];
+    scratch.assign(pfa->follows.begin() + loop.follow_begin, pfa->follows.begin() + loop.follow_end);
+    set_state(pfa, 2, scratch);
     const std::vector<int> &start = pfa->sets[2];
     pfa->accepting[2] = !start.empty() && start[0] == pfa->accept;
-    std::fill_n(pfa->transitions.begin() + 2 * NCHARS, NCHARS, 0);
+    clear_row(pfa, 2);
     pfa->initial = cgoto(pfa, 2, HAT);
     if (!anchored) return;
     // Drop the any-character loop, which is position 0, the last element
@@ -249,7 +269,7 @@ int cgoto(fa *pfa, int s, int c) {
         for (int position : pfa->sets[s]) {
             const PositionRow &row = pfa->positions[position];
             if (!moves_on(row, c)) continue;
-            for (int next : row.follow) flag(next);
+            for (int i = row.follow_begin; i < row.follow_end; i++) flag(pfa->follows[i]);
         }
         const std::vector<int> &set = flagged();
         int target = find_state(pfa, set);
@@ -257,6 +277,7 @@ int cgoto(fa *pfa, int s, int c) {
             target = pfa->current + 1;
             if (target >= pfa->staterows - 1) resize_state(pfa, target);
             pfa->current = target;
+            clear_row(pfa, target);
             pfa->accepting[target] = !set.empty() && set[0] == pfa->accept;
             set_state(pfa, target, set);
         }
@@ -286,7 +307,8 @@ fa *mkdfa(const char *text, int anchored) {
     root->left = std::move(front);
     root->right = std::move(final_leaf);
 
-    Numbered numbered;
+    static Numbered numbered;   // reused: mkdfa is not re-entered
+    numbered.leaves.clear();
     penter(root.get(), numbered);
     int count = static_cast<int>(numbered.leaves.size());
     fa *pfa;
@@ -302,6 +324,9 @@ fa *mkdfa(const char *text, int anchored) {
     freetr(pfa, numbered);
     root.reset();
     resize_state(pfa, 1);
+    clear_row(pfa, 0);
+    clear_row(pfa, 1);
+    pfa->current = 1;
     set_state(pfa, 1, {});
     makeinit(pfa, anchored & 1);
     pfa->anchored = anchored & 1;

@@ -341,11 +341,43 @@ std::unique_ptr<ReNode> regexp() {
 
 }  // namespace
 
+namespace {
+
+// Freed nodes kept for reuse; beyond this many, memory goes back.
+constexpr size_t MAX_FREE_NODES = 4096;
+std::vector<void *> free_nodes;
+
+}  // namespace
+
+void *ReNode::operator new(size_t size) {
+    if (!free_nodes.empty()) {
+        void *node = free_nodes.back();
+        free_nodes.pop_back();
+        return node;
+    }
+    return ::operator new(size);
+}
+
+void ReNode::operator delete(void *node) {
+    if (free_nodes.size() < MAX_FREE_NODES) {
+        try {
+            free_nodes.push_back(node);
+            return;
+        } catch (const std::bad_alloc &) {
+        }
+    }
+    ::operator delete(node);
+}
+
 ReNode::~ReNode() {
-    std::vector<std::unique_ptr<ReNode>> stack;
+    if (!left && !right) return;
+    // The nodes below are taken off one by one, so that each is freed with
+    // no children left; only the outermost call uses the stack.
+    static std::vector<std::unique_ptr<ReNode>> stack;
+    size_t bottom = stack.size();
     if (left) stack.push_back(std::move(left));
     if (right) stack.push_back(std::move(right));
-    while (!stack.empty()) {
+    while (stack.size() > bottom) {
         std::unique_ptr<ReNode> node = std::move(stack.back());
         stack.pop_back();
         if (node->left) stack.push_back(std::move(node->left));

@@ -30,6 +30,10 @@ struct ReNode {
     ReNode &operator=(const ReNode &) = delete;
     // Frees the subtree without recursion, however deep it is.
     ~ReNode();
+    // Nodes are recycled through a free list: a pattern compiled at run time
+    // makes and frees a tree each time.
+    static void *operator new(size_t size);
+    static void operator delete(void *node);
 };
 
 // Parses `text`; errors are fatal.
