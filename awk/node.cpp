@@ -37,7 +37,7 @@ Node *makenode(int kind, int op, std::initializer_list<Node *> children)
 }
 
 // The other files read these cells' slots directly, so none may become a
-// function.
+// function or an array.
 bool isbuiltinvariable(const Cell *c)
 {
     const Cell *const cells[] = {fsloc, rsloc, ofsloc, orsloc, nfloc, nrloc, fnrloc, subseploc,
@@ -95,6 +95,8 @@ Node *asarray(Node *node)
     Cell *c = nodecell(node);
     if (c->flags & FCN) {
         syntaxerror("%s is a function, not an array", c->name);
+    } else if (isbuiltinvariable(c)) {
+        syntaxerror("%s is a built-in variable, not an array", c->name);
     } else if ((c->flags & ARR) == 0) {
         if ((c->flags & (STR | DONTFREE)) == STR)
             std::free(c->strval);
