@@ -50,7 +50,8 @@ struct fa {
     int32_t accept = 0;                   // position number of the FINAL leaf
     std::vector<PositionRow> positions;   // one row per position
     std::vector<int> follows;             // the follow sets of all positions, one after another
-    int startbyte = -2;                   // the only byte on which state 2 moves on; -1 none, -2 not known yet
+    int startbyte = -2;                   // the one byte that leaves state 2; 0: see startset; -1: no skipping; -2: not known yet
+    unsigned char startset[256] = {};     // the bytes that leave state 2, and the NUL
     std::unordered_map<std::vector<int>, int, StateSetHash> state_index;  // set -> lowest state, once states are many
 };
 

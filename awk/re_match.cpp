@@ -1,6 +1,8 @@
 // The four matchers. Input is fed byte by byte, then the string's
 // terminating NUL, which is how "$" matches.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "awk.h"
 #include "re.h"
@@ -15,34 +17,66 @@ inline int step(fa *pfa, int s, int c) {
     return next != 0 ? next : cgoto(pfa, s, c);
 }
 
-// When every position of state 2 but the any-character loop is the same
-// literal byte, state 2 moves to another state only on that byte: with the
-// loop, every other byte leads back to state 2, so `match` may skip to it;
-// without the loop (anchored), a walk from state 2 ends at once on any other
-// byte, so `pmatch` and `nematch` may skip their start to it. Returns the
-// byte, or -1.
-int start_byte(fa *pfa) {
-    if (pfa->startbyte != -2) return pfa->startbyte;
-    int found = -1;
-    for (int position : pfa->sets[2]) {
-        const PositionRow &row = pfa->positions[position];
-        if (position == 0 && row.kind == ALL) continue;
-        if (row.kind == CHAR && row.code == HAT) continue;   // moves on no byte
-        if (row.kind != CHAR || row.code <= 0 || row.code > 255 || (found >= 0 && row.code != found)) {
-            found = -1;
-            break;
+// The bytes on which state 2 can move to another state: those that the
+// positions of state 2, but the any-character loop, move on. With the loop,
+// every other byte leads back to state 2, so `match` may skip over them;
+// without it (anchored), a walk from state 2 ends at once on any other byte,
+// so `pmatch` and `nematch` may skip such start positions. A single byte is
+// searched for with strchr, a few with a table; the NUL always stops.
+struct StartBytes {
+    int kind;                       // NONE, BYTE or TABLE
+    int byte;
+    const unsigned char *table;
+};
+enum { NONE, BYTE, TABLE };
+
+StartBytes start_bytes(fa *pfa) {
+    if (pfa->startbyte == -2) {
+        std::fill(std::begin(pfa->startset), std::end(pfa->startset), 0);
+        int count = 0;
+        bool useful = !pfa->accepting[2];
+        for (int position : pfa->sets[2]) {
+            const PositionRow &row = pfa->positions[position];
+            switch (row.kind) {
+            case ALL: case FINAL: case EMPTYRE:
+                continue;
+            case CHAR:
+                if (row.code > 0 && row.code < 256) pfa->startset[row.code] = 1;
+                continue;   // HAT, NUL and codes above 255 move on no byte but the NUL
+            case CCL:
+                for (int b = 1; b < 256; b++)
+                    if (row.list->member[b]) pfa->startset[b] = 1;
+                continue;
+            case NCCL:
+                for (int b = 1; b < 256; b++)
+                    if (!row.list->member[b]) pfa->startset[b] = 1;
+                continue;
+            default:
+                useful = false;
+            }
         }
-        found = row.code;
+        int last = -1;
+        for (int b = 1; b < 256; b++)
+            if (pfa->startset[b]) count++, last = b;
+        if (!useful || count > 128) pfa->startbyte = -1;
+        else if (count == 1) pfa->startbyte = last;
+        else pfa->startbyte = 0;
+        pfa->startset[0] = 1;
     }
-    if (pfa->accepting[2]) found = -1;
-    pfa->startbyte = found;
-    return found;
+    if (pfa->startbyte > 0) return {BYTE, pfa->startbyte, nullptr};
+    if (pfa->startbyte == 0) return {TABLE, 0, pfa->startset};
+    return {NONE, 0, nullptr};
 }
 
-// The first place from `p` on where state 2 can move: `c` or the NUL.
-inline const unsigned char *skip_to(const unsigned char *p, int c) {
-    const char *q = strchr(reinterpret_cast<const char *>(p), c);
-    return q != nullptr ? reinterpret_cast<const unsigned char *>(q) : p + strlen(reinterpret_cast<const char *>(p));
+// The first place from `p` on where state 2 can move, or the NUL.
+inline const unsigned char *skip(const StartBytes &start, const unsigned char *p) {
+    if (start.kind == BYTE) {
+        const char *q = strchr(reinterpret_cast<const char *>(p), start.byte);
+        return q != nullptr ? reinterpret_cast<const unsigned char *>(q)
+                            : p + strlen(reinterpret_cast<const char *>(p));
+    }
+    while (!start.table[*p]) p++;
+    return p;
 }
 
 // Walks from `p` in state `s`, recording in matchlength the longest
@@ -66,9 +100,9 @@ int match(fa *pfa, const char *string) {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(string);
     int s = pfa->initial;
     if (pfa->accepting[s]) return 1;
-    int skip = pfa->anchored ? -1 : start_byte(pfa);
+    StartBytes start = pfa->anchored ? StartBytes{NONE, 0, nullptr} : start_bytes(pfa);
     do {
-        if (s == 2 && skip > 0) p = skip_to(p, skip);
+        if (s == 2 && start.kind != NONE) p = skip(start, p);
         s = step(pfa, s, *p);
         if (pfa->accepting[s]) return 1;
         if (s == 1) return 0;  // the dead state never accepts
@@ -81,10 +115,9 @@ int pmatch(fa *pfa, const char *string) {
     matchstart = string;
     matchlength = -1;
     int s = pfa->initial;
-    int skip = pfa->anchored ? start_byte(pfa) : -1;
+    StartBytes start = pfa->anchored ? start_bytes(pfa) : StartBytes{NONE, 0, nullptr};
     do {
-        // From state 2 a walk can start only at the skip byte or the NUL.
-        if (s == 2 && skip > 0) p = skip_to(p, skip);
+        if (s == 2 && start.kind != NONE) p = skip(start, p);
         walk(pfa, s, p);
         if (matchlength >= 0) {
             matchstart = reinterpret_cast<const char *>(p);
@@ -100,9 +133,9 @@ int nematch(fa *pfa, const char *string) {
     matchstart = string;
     matchlength = -1;
     int s = pfa->initial;
-    int skip = pfa->anchored ? start_byte(pfa) : -1;
+    StartBytes start = pfa->anchored ? start_bytes(pfa) : StartBytes{NONE, 0, nullptr};
     for (; *p != 0; p++) {
-        if (s == 2 && skip > 0 && (p = skip_to(p, skip), *p == 0)) break;
+        if (s == 2 && start.kind != NONE && (p = skip(start, p), *p == 0)) break;
         walk(pfa, s, p);
         if (matchlength > 0) {
             matchstart = reinterpret_cast<const char *>(p);

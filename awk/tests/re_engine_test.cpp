@@ -252,39 +252,47 @@ TEST(ReSearch, ExtentsAgreeWithBruteForceOnRandomText) {
     freefa(pfa);
 }
 
-// A pattern that starts with one literal byte, whose searches skip ahead to
-// that byte: pmatch, nematch and match against a direct search for ab*a.
-TEST(ReSearch, LiteralStartAgreesWithBruteForce) {
-    fa *anchored = mkdfa("ab*a", 1);
-    fa *unanchored = mkdfa("ab*a", 0);
-    srand(11);
-    for (int round = 0; round < 400; round++) {
-        std::string subject;
-        int n = rand() % 16;
-        for (int i = 0; i < n; i++) subject += "abbc"[rand() % 4];
-        long want_start = -1;
-        int want_length = 0;
-        for (size_t i = 0; i < subject.size() && want_start < 0; i++) {
-            if (subject[i] != 'a') continue;
-            size_t j = i + 1;
-            while (j < subject.size() && subject[j] == 'b') j++;
-            if (j < subject.size() && subject[j] == 'a') {
-                want_start = static_cast<long>(i);
-                want_length = static_cast<int>(j - i + 1);
+// Patterns whose searches skip ahead to the bytes that can start a match (one
+// byte, or a class): pmatch, nematch and match against a direct search for
+// E b* E, E being the pattern's end class.
+TEST(ReSearch, SkippingAheadAgreesWithBruteForce) {
+    struct Case {
+        const char *pattern;
+        const char *ends;
+    };
+    for (Case c : {Case{"ab*a", "a"}, Case{"[ax]b*[ax]", "ax"}, Case{"[^bc]b*[^bc]", "ax"}}) {
+        fa *anchored = mkdfa(c.pattern, 1);
+        fa *unanchored = mkdfa(c.pattern, 0);
+        auto is_end = [&](char ch) { return ch != 0 && strchr(c.ends, ch) != nullptr; };
+        srand(11);
+        for (int round = 0; round < 400; round++) {
+            std::string subject;
+            int n = rand() % 16;
+            for (int i = 0; i < n; i++) subject += "abbcx"[rand() % 5];
+            long want_start = -1;
+            int want_length = 0;
+            for (size_t i = 0; i < subject.size() && want_start < 0; i++) {
+                if (!is_end(subject[i])) continue;
+                size_t j = i + 1;
+                while (j < subject.size() && subject[j] == 'b') j++;
+                if (j < subject.size() && is_end(subject[j])) {
+                    want_start = static_cast<long>(i);
+                    want_length = static_cast<int>(j - i + 1);
+                }
+            }
+            EXPECT_EQ(match(unanchored, subject.c_str()) != 0, want_start >= 0) << c.pattern << " " << subject;
+            for (auto matcher : {pmatch, nematch}) {
+                int found = matcher(anchored, subject.c_str());
+                ASSERT_EQ(found != 0, want_start >= 0) << c.pattern << " " << subject;
+                if (found) {
+                    EXPECT_EQ(matchstart - subject.c_str(), want_start) << c.pattern << " " << subject;
+                    EXPECT_EQ(matchlength, want_length) << c.pattern << " " << subject;
+                }
             }
         }
-        EXPECT_EQ(match(unanchored, subject.c_str()) != 0, want_start >= 0) << subject;
-        for (auto matcher : {pmatch, nematch}) {
-            int found = matcher(anchored, subject.c_str());
-            ASSERT_EQ(found != 0, want_start >= 0) << subject;
-            if (found) {
-                EXPECT_EQ(matchstart - subject.c_str(), want_start) << subject;
-                EXPECT_EQ(matchlength, want_length) << subject;
-            }
-        }
+        freefa(anchored);
+        freefa(unanchored);
     }
-    freefa(anchored);
-    freefa(unanchored);
 }
 
 // Long and deep expressions are built in time linear in their size and
