@@ -415,6 +415,17 @@ TEST(ReFnematch, KeepsANulByteReadBeyondTheMatch) {
     EXPECT_EQ(got.rest, std::string("\0yy", 3));
 }
 
+TEST(ReTrace, DebugLevelPrintsTheParseAndTheBracketLists) {
+    int saved = dbg;
+    dbg = 1;
+    testing::internal::CaptureStdout();
+    fa *pfa = mkdfa("x[a-c\\]]", 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    dbg = saved;
+    EXPECT_EQ(out, "reparse <x[a-c\\]]>\ncclenter: in = |a-c\\]|, out = |abc]|\n");
+    freefa(pfa);
+}
+
 class ReCache : public testing::Test {
 protected:
     void SetUp() override {
