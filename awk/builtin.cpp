@@ -73,6 +73,10 @@ int posixly = -1;
 // Appends the replacement text with "&" standing for the match.
 void expandrepl(std::string &out, const std::string &repl, const char *m, size_t mlen)
 {
+    if (repl.find_first_of("&\\") == std::string::npos) {
+        out += repl;
+        return;
+    }
     const char *p = repl.c_str();
     while (*p != '\0') {
         if (*p == '&') {

@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr int NUMBER_BUFFER = 256;  // room for one converted number
+constexpr int NUMBER_BUFFER = 256;   // room for one number converted by a format
+constexpr int INTEGER_BUFFER = 400;  // room for every digit of the largest double
 
 bool isspecialstring(const Cell *c)
 {
@@ -29,7 +30,6 @@ const char *ornull(const char *s) { return s != nullptr ? s : "(null)"; }
 // the format.
 char *numbertostring(double d, const char *format)
 {
-    char buffer[NUMBER_BUFFER];
     if (std::isinf(d))
         return tostring(d < 0 ? "-inf" : "+inf");
     if (std::isnan(d))
@@ -37,10 +37,14 @@ char *numbertostring(double d, const char *format)
     if (d == 0)
         return tostring("0");
     if (std::trunc(d) == d) {
-        std::snprintf(buffer, sizeof buffer, "%.0f", d);
-    } else if (std::snprintf(buffer, sizeof buffer, usable_number_format(format), d) < 0) {
-        std::snprintf(buffer, sizeof buffer, "%.6g", d);
+        // Integral values, beyond 64 bits too, are written with all their digits.
+        char digits[INTEGER_BUFFER];
+        std::snprintf(digits, sizeof digits, "%.0f", d);
+        return tostring(digits);
     }
+    char buffer[NUMBER_BUFFER];
+    if (std::snprintf(buffer, sizeof buffer, usable_number_format(format), d) < 0)
+        std::snprintf(buffer, sizeof buffer, "%.6g", d);
     return tostring(buffer);
 }
 

@@ -1,6 +1,7 @@
 // Expression handlers: arrays, fields, matching, comparison, logic,
 // arithmetic, assignment, concatenation, substr() and index().
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,18 @@ double intpow(double x, long n)
         return 1.0;
     double v = intpow(x, n / 2);
     return n % 2 == 0 ? v * v : v * v * x;
+}
+
+// fmod, by integer division when both are whole numbers that a double holds exactly.
+double remainder_of(double x, double y)
+{
+    constexpr double exact = 9007199254740992.0;
+    if (x > -exact && x < exact && y > -exact && y < exact) {
+        int64_t a = static_cast<int64_t>(x), b = static_cast<int64_t>(y);
+        if (static_cast<double>(a) == x && static_cast<double>(b) == y)
+            return static_cast<double>(a % b);
+    }
+    return std::fmod(x, y);
 }
 
 double power(double x, double y)
@@ -223,12 +236,12 @@ Cell *compareexpr(Node **a, int token)
 Cell *arithexpr(Node **a, int token)
 {
     Cell *x = evalnode(a[0]);
-    double i = getfval(x);
+    double i = numberof(x);
     tempfree(x);
     double j = 0.0;
     if (token != UMINUS && token != UPLUS) {
         Cell *y = evalnode(a[1]);
-        j = getfval(y);
+        j = numberof(y);
         tempfree(y);
     }
     Cell *z = newtemp();
@@ -244,7 +257,7 @@ Cell *arithexpr(Node **a, int token)
     case MOD:
         if (j == 0)
             fatal("division by zero in mod");
-        i = std::fmod(i, j);
+        i = remainder_of(i, j);
         break;
     case UMINUS: i = -i; break;
     case UPLUS: break;
@@ -317,8 +330,8 @@ Cell *assignexpr(Node **a, int token)
         tempfree(y);
         return x;
     }
-    double xf = getfval(x);
-    double yf = getfval(y);
+    double xf = numberof(x);
+    double yf = numberof(y);
     switch (token) {
     case ADDEQ: xf += yf; break;
     case SUBEQ: xf -= yf; break;
@@ -331,7 +344,7 @@ Cell *assignexpr(Node **a, int token)
     case MODEQ:
         if (yf == 0)
             fatal("division by zero in %%=");
-        xf = std::fmod(xf, yf);
+        xf = remainder_of(xf, yf);
         break;
     case POWEQ: xf = power(xf, yf); break;
     default:

@@ -2,6 +2,7 @@
 // splitting $0 into fields on demand and rebuilding $0 from them.
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdio_ext.h>
@@ -30,12 +31,15 @@ size_t inputFSsize = 0;         // size of that copy
 // yet, and recordpending says the same of $0's text in the record buffer.
 std::vector<const char *> pendingtext;
 
-// The bytes that separate fields under the default FS.
-constexpr struct BlankTable {
+// The bytes that separate fields under the default FS, and those that end
+// a field there (the separators and the terminating NUL).
+struct ByteTable {
     bool b[256] = {};
-    constexpr BlankTable() { b[' '] = b['\t'] = b['\n'] = true; }
+    constexpr ByteTable(bool withnul) { b[' '] = b['\t'] = b['\n'] = true; b[0] = withnul; }
     constexpr bool operator[](unsigned char c) const { return b[c]; }
-} blankbyte{};
+};
+constexpr ByteTable blankbyte{false};
+constexpr ByteTable fieldend{true};
 bool recordpending = false;
 
 int argno = 1;                  // the next ARGV element to look at
@@ -46,6 +50,8 @@ bool innew = false;             // the next record starts its stream (regular-ex
 double argcvalue()
 {
     Cell *c = argcloc;
+    if (c != nullptr && (c->flags & (NUM | STR)) == NUM && !dbg)
+        return c->numval;
     return c ? getfval(c) : 0.0;
 }
 
@@ -142,10 +148,8 @@ size_t fieldindex(const Cell *c)
 
 }  // namespace
 
-bool hasnum(Cell *c)
+bool pendingnum(Cell *c)
 {
-    if (c->flags & NUM)
-        return true;
     if (c->flags & FLD) {
         size_t i = fieldindex(c);
         if (i < pendingtext.size() && pendingtext[i] != nullptr) {
@@ -163,6 +167,17 @@ bool hasnum(Cell *c)
 
 void setnumeric(Cell *c)
 {
+    // A short run of digits reads as strtod would read it, without strtod.
+    const char *s = c->strval;
+    int64_t digits = 0;
+    int n = 0;
+    while (n < 15 && s[n] >= '0' && s[n] <= '9')
+        digits = digits * 10 + (s[n++] - '0');
+    if (n > 0 && s[n] == '\0') {
+        c->numval = static_cast<double>(digits);
+        c->flags |= NUM;
+        return;
+    }
     double v;
     bool whole;
     if (isnumstr(c->strval, false, &whole, &v)) {
@@ -485,7 +500,7 @@ void fldbld()
             if (*p == '\0')
                 break;
             char *start = reinterpret_cast<char *>(p);
-            while (!blankbyte[*p] && *p != '\0')
+            while (!fieldend[*p])
                 p++;
             setfieldtext(++i, start);
             if (*p == '\0')
@@ -576,22 +591,26 @@ void recbld()
     if (recordvalid)
         return;
     const char *ofs = getsval(ofsloc);
-    size_t ofslen = strlen(ofs);
     int nf = static_cast<int>(getfval(nfloc));
     char *r = record;
-    for (int i = 1; i <= nf; i++) {
-        const char *p = getsval(fieldcell(i));
-        size_t n = strlen(p);
-        size_t need = static_cast<size_t>(r - record) + n + ofslen + 1;
-        if (need > static_cast<size_t>(INT_MAX))
-            fatal("out of memory in %s", "recbld 1");
-        adjbuf(&record, &recsize, static_cast<int>(need), recsize, &r, "recbld 1");
-        memcpy(r, p, n);
-        r += n;
-        if (i < nf) {
-            memcpy(r, ofs, ofslen);
-            r += ofslen;
+    char *end = record + recsize - 1;   // room for the terminator stays
+    auto append = [&](const char *p) {
+        for (;;) {
+            while (*p != '\0' && r < end)
+                *r++ = *p++;
+            if (*p == '\0')
+                return;
+            if (recsize > INT_MAX / 2)
+                fatal("out of memory in %s", "recbld 2");
+            adjbuf(&record, &recsize, recsize + 1, recsize, &r, "recbld 2");
+            end = record + recsize - 1;
         }
+    };
+    for (int i = 1; i <= nf; i++) {
+        Cell *f = fieldcell(i);
+        append((f->flags & STR) ? f->strval : getsval(f));
+        if (i < nf)
+            append(ofs);
     }
     adjbuf(&record, &recsize, 1 + static_cast<int>(r - record), recsize, &r, "recbld 3");
     *r = '\0';

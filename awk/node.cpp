@@ -2,10 +2,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "awk.h"
 
 namespace {
+
+// The last node known of each list that linklist has built, so that a long
+// statement list grows in linear time. Nodes are never unlinked, so a
+// remembered node stays in its list and the end is found from it.
+// The list appended to last is kept apart, since most appends go to it.
+std::unordered_map<Node *, Node *> listtails;
+Node *lasthead = nullptr;
+Node *lasttail = nullptr;
+
+// A node of the list that starts at head, as far along as is known.
+Node *knownend(Node *head)
+{
+    if (head == lasthead)
+        return lasttail;
+    auto known = listtails.find(head);
+    return known != listtails.end() ? known->second : head;
+}
 
 Node *makenode(int kind, int op, std::initializer_list<Node *> children)
 {
@@ -16,6 +34,18 @@ Node *makenode(int kind, int op, std::initializer_list<Node *> children)
     for (Node *child : children)
         x->args[i++] = child;
     return x;
+}
+
+// The other files read these cells' slots directly, so none may become a
+// function or an array.
+bool isbuiltinvariable(const Cell *c)
+{
+    const Cell *const cells[] = {fsloc, rsloc, ofsloc, orsloc, nfloc, nrloc, fnrloc, subseploc,
+                                 rstartloc, rlengthloc, argcloc};
+    for (const Cell *builtin : cells)
+        if (c == builtin)
+            return true;
+    return &c->strval == OFMT || &c->strval == CONVFMT || &c->strval == FILENAME;
 }
 
 }  // namespace
@@ -65,6 +95,8 @@ Node *asarray(Node *node)
     Cell *c = nodecell(node);
     if (c->flags & FCN) {
         syntaxerror("%s is a function, not an array", c->name);
+    } else if (isbuiltinvariable(c)) {
+        syntaxerror("%s is a built-in variable, not an array", c->name);
     } else if ((c->flags & ARR) == 0) {
         if ((c->flags & (STR | DONTFREE)) == STR)
             std::free(c->strval);
@@ -90,10 +122,16 @@ Node *linklist(Node *a, Node *b)
         return b;
     if (b == nullptr)
         return a;
-    Node *last = a;
+    Node *last = knownend(a);
     while (last->next != nullptr)
         last = last->next;
     last->next = b;
+    for (last = knownend(b); last->next != nullptr; last = last->next)
+        ;
+    if (a != lasthead && lasthead != nullptr)
+        listtails[lasthead] = lasttail;
+    lasthead = a;
+    lasttail = last;
     return a;
 }
 
@@ -101,6 +139,10 @@ void definefunc(Cell *cell, Node *parameters, Node *body)
 {
     if (cell->flags & ARR) {
         syntaxerror("`%s' is an array name and a function name", cell->name);
+        return;
+    }
+    if (isbuiltinvariable(cell)) {
+        syntaxerror("`%s' is a built-in variable and a function name", cell->name);
         return;
     }
     int count = 0;

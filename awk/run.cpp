@@ -130,6 +130,11 @@ Cell *nullhandler(Node **, int) { return nullptr; }
 
 const char *cellstring(Cell *c, NumberText &scratch, bool foroutput)
 {
+    if (!dbg && (c->flags & STR)) {
+        // Strings that no conversion format can change.
+        if ((c->flags & FLD) ? fieldsvalid : (c->flags & REC) ? recordvalid : !(c->flags & NUM))
+            return c->strval;
+    }
     if ((c->flags & (NUM | STR | FLD | REC)) == NUM) {
         double d = c->numval;
         if (d > -1e18 && d < 1e18 && d == static_cast<double>(static_cast<long long>(d))) {
@@ -333,13 +338,16 @@ Cell *runprogram(Node **a, int)
 
 namespace {
 
-// Only a variable, an array element or a parameter can take over an array
-// that a function made of its scalar argument.
-bool cantakearray(const Cell *c)
+// Only a variable or a parameter of the caller can take over an array that
+// a function made of its scalar argument: a constant, a field, a temporary
+// or an array element (which the function may have deleted) cannot.
+bool cantakearray(const Node *argument, const Cell *c)
 {
-    if (c->flags & (CON | FLD | REC | FCN))
+    if (c->flags & (CON | FLD | REC | FCN | ARR) || istemp(c))
         return false;
-    return c->subkind == SUB_VARIABLE || c->subkind == SUB_COPY || c->subkind == SUB_UNKNOWN;
+    if (argument->nodekind == NODE_VALUE)
+        return c->subkind == SUB_VARIABLE || c->subkind == SUB_UNKNOWN;
+    return argument->op == ARG;
 }
 
 void releaselocalarray(Cell *t)
@@ -381,7 +389,8 @@ Cell *callfunc(Node **a, int)
         fatal("out of space for stack frames in %s", nameof(fcn));
     ArgStack::Mark mark = argstack.mark();
     Cell **args = argstack.take(static_cast<size_t>(ncall > ndef ? ncall : ndef));
-    // The caller's cell of each argument, when it is not a temporary.
+    // The caller's cell of each argument that is an array, or that may take
+    // over an array.
     Cell **callers = argstack.take(static_cast<size_t>(ncall));
     int i = 0;
     for (Node *x = a[1]; x != nullptr; x = x->next, i++) {
@@ -401,7 +410,7 @@ Cell *callfunc(Node **a, int)
             callers[i] = nullptr;
             freetemp(y);
         } else {
-            callers[i] = y;
+            callers[i] = isarray(y) || cantakearray(x, y) ? y : nullptr;
         }
     }
     for (; i < ndef; i++) {
@@ -443,7 +452,7 @@ Cell *callfunc(Node **a, int)
             Cell *caller = i < ncall ? callers[i] : nullptr;
             if (caller == t)
                 continue;   // the caller's own local array, passed by reference
-            if (caller != nullptr && cantakearray(caller) && !isarray(caller)) {
+            if (caller != nullptr && !isarray(caller)) {
                 if ((caller->flags & (STR | DONTFREE)) == STR)
                     free(caller->strval);
                 caller->flags = t->flags & ~(NUM | STR | DONTFREE);

@@ -107,7 +107,19 @@ void recbld();
 void setnumeric(Cell *c);
 // Whether the cell holds a number (NUM), testing a field's or the record's
 // text first when that has not been done.
-bool hasnum(Cell *c);
+bool pendingnum(Cell *c);
+inline bool hasnum(Cell *c)
+{
+    if (c->flags & NUM)
+        return true;
+    return (c->flags & (FLD | REC)) ? pendingnum(c) : false;
+}
+// The number of a cell, testing a field's text first (hasnum).
+inline double numberof(Cell *c)
+{
+    hasnum(c);
+    return getfval(c);
+}
 
 // ---- expressions (expr.cpp) ------------------------------------------------
 Cell *arrayref(Node **a, int token);

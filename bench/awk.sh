@@ -41,7 +41,7 @@ names=(
 )
 progs=(
   'END { print NR }'
-  '{ s += $3 } END { printf "%d\n", s }'
+  '{ s += $3 } END { print s / 1e6 }'
   '{ print $3, $1, $2 }'
   '{ $2 = ""; print }'
   '{ c[$1 % 100]++ } END { for (k in c) n++; print n }'
@@ -63,7 +63,7 @@ for i in "${!progs[@]}"; do
   fi
   hyperfine --warmup 1 --runs "${RUNS:-3}" --style none --export-json "$work/t.json" \
     -n ours "$ours -f $work/prog.awk $work/in" \
-    -n mawk "$peer -f $work/prog.awk $work/in" >/dev/null
+    -n mawk "$peer -f $work/prog.awk $work/in" >/dev/null 2>&1
   read -r t_ours t_mawk < <("$ours" '
     /"mean"/ { gsub(/[",]/, ""); m[++n] = $2 }
     END { print m[1], m[2] }' "$work/t.json")

@@ -111,12 +111,27 @@ TEST_F(CellTest, NumbersToStrings)
         {3.14159265, "3.14159"},
         {1e-5, "1e-05"},
         {1e30, "1000000000000000019884624838656"},
+        {-18446744073709551616.0, "-18446744073709551616"},
         {-0.0, "0"},
         {INFINITY, "+inf"},
         {-INFINITY, "-inf"},
     };
     for (const auto &c : cases)
         EXPECT_STREQ(getsval(number("n", c.value)), c.text) << c.value;
+}
+
+TEST_F(CellTest, TheLargestIntegralValuesKeepAllTheirDigits)
+{
+    std::string text = getsval(number("huge", 1.7976931348623157e308));
+    EXPECT_EQ(text.size(), 309u);
+    EXPECT_EQ(text.substr(0, 6), "179769");
+    EXPECT_STREQ(getsval(number("nhuge", -1.7976931348623157e308)), ("-" + text).c_str());
+}
+
+TEST_F(CellTest, LongConversionsAreCutAt255Bytes)
+{
+    setsval(setsymtab("CONVFMT", "", 0, STR, globaltab), "%.300f");
+    EXPECT_EQ(std::strlen(getsval(number("long", 0.5))), 255u);
 }
 
 TEST_F(CellTest, NegativeZeroIsStoredAsZero)

@@ -99,6 +99,11 @@ function f(f) { return 1 }|`f' is both function name and argument name at source
 BEGIN { f[1] = 1 } function f() { return 1 }|f is an array, not a function at source line 1
 function f() { return 1 } BEGIN { f[1] = 1 }|f is a function, not an array at source line 1
 function f() { return 1 } function f() { return 2 }|you can't define function f more than once at source line 1
+function OFMT() { return 1 }|`OFMT' is a built-in variable and a function name at source line 1
+function NR(x) { return x }|`NR' is a built-in variable and a function name at source line 1
+BEGIN { OFMT[1] = 1 }|OFMT is a built-in variable, not an array at source line 1
+BEGIN { split("a b", FS) }|FS is a built-in variable, not an array at source line 1
+BEGIN { for (k in SUBSEP) n++ }|SUBSEP is a built-in variable, not an array at source line 1
 BEGIN { x = 1 & 2 }|syntax error at source line 1
 BEGIN { x = 1 \ 2 }|syntax error at source line 1
 BEGIN { x = . }|syntax error at source line 1

@@ -151,6 +151,14 @@ function g(b) { b["x"] = 2 } function f(arr) { g(arr); return arr["x"] } BEGIN {
 
 2 2\n
 --
+function g(b) { b[1] = 1 } function f(   loc) { loc["a"] = 1; g(loc); g(loc); return length(loc) } BEGIN { print f(), f() }
+
+2 2\n
+--
+function f(x) { delete arr; x[1] = 1; return 5 } BEGIN { arr["k"]; print f(arr["k"]), length(arr) }
+
+5 0\n
+--
 function r() { return "s" } function n() { } BEGIN { x = r(); print x, length(r()), "[" n() "]", n() + 0 }
 
 s 1 [] 0\n

@@ -95,6 +95,14 @@ CASES
   expect_run 0 $'abc\n1\n' ""
 }
 
+@test "a dynamic pattern survives a replacement that fills the cache of automata" {
+  # churn() compiles 200 new patterns while gsub's own pattern is pending.
+  awk_case 'function churn(   i, n) { for (i = 0; i < 200; i++) n += ("a" ~ ("b" i)); return n }
+BEGIN { s = "xyzy"; p = "y"; print gsub(p, churn() "Y", s), s; t = "aXb"; q = "X"; print sub(q, churn(), t), t }' "" $'2 x0Yz0Y
+1 a0b
+'
+}
+
 @test "many dynamic patterns: automata evicted between uses stay usable" {
   awk_case 'BEGIN { for (i = 0; i < 300; i++) { s = "x" i "y"; n += gsub("x" i, "(" (("z" i) ~ ("z" (i + 500))) ")", s) } print n, s }' "" $'300 (0)y\n'
 }
