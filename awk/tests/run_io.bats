@@ -71,6 +71,14 @@ CASES
   expect_stderr $'awk: write error on /dev/full\n source line number 1\n'
 }
 
+@test "a stream in an error state is fatal when it is closed" {
+  mkdir dir
+  suite awk 'BEGIN { print (getline x < "dir"); close("dir"); print "not reached" }'
+  expect_run 2 $'0\n' $'awk: i/o error occurred on dir\n source line number 1\n'
+  suite awk 'BEGIN { getline x < "dir" }'
+  expect_run 2 "" $'awk: i/o error occurred on dir\n source line number 1\n'
+}
+
 @test "an output file that cannot be opened is fatal" {
   suite awk 'BEGIN { print "x" > "nodir/f" }'
   expect_run 2 "" $'awk: can\'t open file nodir/f\n source line number 1\n'
