@@ -1,8 +1,6 @@
 // The four matchers. Input is fed byte by byte, then the string's
 // terminating NUL, which is how "$" matches.
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include "awk.h"
 #include "re.h"
@@ -32,32 +30,29 @@ enum { NONE, BYTE, TABLE };
 
 StartBytes start_bytes(fa *pfa) {
     if (pfa->startbyte == -2) {
-        std::fill(std::begin(pfa->startset), std::end(pfa->startset), 0);
-        int count = 0;
         bool useful = !pfa->accepting[2];
+        int count = 0, last = 0;
+        auto mark = [&](int b) {
+            if (b <= 0 || b > 255 || pfa->startset[b]) return;
+            pfa->startset[b] = 1;
+            count++;
+            last = b;
+        };
         for (int position : pfa->sets[2]) {
             const PositionRow &row = pfa->positions[position];
             switch (row.kind) {
             case ALL: case FINAL: case EMPTYRE:
-                continue;
+                break;
             case CHAR:
-                if (row.code > 0 && row.code < 256) pfa->startset[row.code] = 1;
-                continue;   // HAT, NUL and codes above 255 move on no byte but the NUL
+                mark(row.code);   // HAT, NUL and codes above 255 move on no byte but the NUL
+                break;
             case CCL:
-                for (int b = 1; b < 256; b++)
-                    if (row.list->member[b]) pfa->startset[b] = 1;
-                continue;
-            case NCCL:
-                for (int b = 1; b < 256; b++)
-                    if (!row.list->member[b]) pfa->startset[b] = 1;
-                continue;
-            default:
+                for (int code : row.list->codes) mark(code);
+                break;
+            default:              // DOT and NCCL move on nearly every byte
                 useful = false;
             }
         }
-        int last = -1;
-        for (int b = 1; b < 256; b++)
-            if (pfa->startset[b]) count++, last = b;
         if (!useful || count > 128) pfa->startbyte = -1;
         else if (count == 1) pfa->startbyte = last;
         else pfa->startbyte = 0;

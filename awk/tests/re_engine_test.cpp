@@ -458,6 +458,43 @@ TEST_F(ReCache, ReplacesTheLeastRecentlyReturned) {
     EXPECT_EQ(match(makedfa("p5", 0), "xp5x"), 1);
 }
 
+// Random requests against a model of the rule: a hit is stamped; a miss takes
+// the next free slot, or else the slot with the smallest stamp.
+TEST_F(ReCache, FollowsTheReplacementRuleOnRandomRequests) {
+    struct Slot {
+        std::string text;
+        int anchored;
+        int64_t use;
+    };
+    std::vector<Slot> model;
+    for (int i = 0; i < nfatab; i++) model.push_back({fatab[i]->text, fatab[i]->anchored, fatab[i]->use});
+    int64_t clock = faclock;
+    srand(3);
+    for (int request = 0; request < 3000; request++) {
+        std::string text = "r" + std::to_string(rand() % 180);
+        int anchored = rand() % 2;
+        int want = -1;
+        for (size_t i = 0; i < model.size(); i++)
+            if (model[i].text == text && model[i].anchored == anchored) want = static_cast<int>(i);
+        if (want < 0) {
+            if (model.size() < static_cast<size_t>(NFA)) {
+                model.push_back({text, anchored, 0});
+                want = static_cast<int>(model.size()) - 1;
+            } else {
+                want = 0;
+                for (int i = 1; i < NFA; i++)
+                    if (model[i].use < model[want].use) want = i;
+                model[want] = {text, anchored, 0};
+            }
+        }
+        model[want].use = clock++;
+        fa *got = makedfa(text.c_str(), anchored);
+        ASSERT_EQ(slot_of(got), want) << "request " << request;
+        ASSERT_EQ(got->use, model[want].use);
+        ASSERT_EQ(got->text, text);
+    }
+}
+
 TEST_F(ReCache, NothingIsCachedBeforeTheProgramRuns) {
     compile_time = 1;
     fa *first = makedfa("literal", 0);
