@@ -84,7 +84,15 @@ INSTANTIATE_TEST_SUITE_P(Operators, RePmatch, testing::Values(
     SearchCase{"()", "ab", 0, 0},
     SearchCase{"a()b", "ab", 0, 2},
     SearchCase{"x+|y+z", "yyyz xx", 0, 4},
-    SearchCase{"[0-9]+\\.[0-9]*", "v 12.50!", 2, 5}));
+    SearchCase{"[0-9]+\\.[0-9]*", "v 12.50!", 2, 5},
+    // Literal runs that begin every match, found by searching for the run.
+    SearchCase{"needle", "neneedle", 2, 6},
+    SearchCase{"aab", "aaab", 1, 3},
+    SearchCase{"aab+", "aaaabbbaab", 2, 5},
+    SearchCase{"abab|abac", "abaabac", 3, 4},
+    SearchCase{"ab(c|d)e", "abcdabde", 4, 4},
+    SearchCase{"abc$", "abcabc", 3, 3},
+    SearchCase{"abc", "ab", -1, 0}));
 
 INSTANTIATE_TEST_SUITE_P(Anchors, RePmatch, testing::Values(
     SearchCase{"^a", "ab", 0, 1},
