@@ -22,12 +22,13 @@ inline int step(fa *pfa, int s, int c) {
 // so `pmatch` and `nematch` may skip such start positions. A single byte is
 // searched for with strchr, a few with a table; the NUL always stops. When
 // every match must begin with a run of literal bytes, the run is searched
-// for with strstr.
+// for with memmem.
 struct StartBytes {
     int kind;                       // NONE, BYTE, TABLE or PREFIX
     int byte;
     const unsigned char *table;
     const char *prefix;
+    size_t prefixlength;
 };
 enum { NONE, BYTE, TABLE, PREFIX };
 
@@ -79,18 +80,24 @@ StartBytes start_bytes(fa *pfa) {
         pfa->startset[0] = 1;
         if (pfa->startbyte > 0) find_prefix(pfa);
     }
-    if (pfa->startprefix.size() > 1) return {PREFIX, 0, nullptr, pfa->startprefix.c_str()};
-    if (pfa->startbyte > 0) return {BYTE, pfa->startbyte, nullptr, nullptr};
-    if (pfa->startbyte == 0) return {TABLE, 0, pfa->startset, nullptr};
-    return {NONE, 0, nullptr, nullptr};
+    if (pfa->startprefix.size() > 1)
+        return {PREFIX, 0, nullptr, pfa->startprefix.data(), pfa->startprefix.size()};
+    if (pfa->startbyte > 0) return {BYTE, pfa->startbyte, nullptr, nullptr, 0};
+    if (pfa->startbyte == 0) return {TABLE, 0, pfa->startset, nullptr, 0};
+    return {NONE, 0, nullptr, nullptr, 0};
 }
 
 // The first place from `p` on where state 2 can move, or the NUL.
 inline const unsigned char *skip(const StartBytes &start, const unsigned char *p) {
     if (start.kind == BYTE || start.kind == PREFIX) {
         const char *text = reinterpret_cast<const char *>(p);
-        const char *q = start.kind == BYTE ? strchr(text, start.byte) : strstr(text, start.prefix);
-        return q != nullptr ? reinterpret_cast<const unsigned char *>(q) : p + strlen(text);
+        if (start.kind == BYTE) {
+            const char *q = strchr(text, start.byte);
+            return q != nullptr ? reinterpret_cast<const unsigned char *>(q) : p + strlen(text);
+        }
+        size_t length = strlen(text);
+        const void *q = memmem(text, length, start.prefix, start.prefixlength);
+        return q != nullptr ? static_cast<const unsigned char *>(q) : p + length;
     }
     while (!start.table[*p]) p++;
     return p;
@@ -117,7 +124,7 @@ int match(fa *pfa, const char *string) {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(string);
     int s = pfa->initial;
     if (pfa->accepting[s]) return 1;
-    StartBytes start = pfa->anchored ? StartBytes{NONE, 0, nullptr, nullptr} : start_bytes(pfa);
+    StartBytes start = pfa->anchored ? StartBytes{NONE, 0, nullptr, nullptr, 0} : start_bytes(pfa);
     do {
         if (s == 2 && start.kind != NONE) p = skip(start, p);
         s = step(pfa, s, *p);
@@ -132,7 +139,7 @@ int pmatch(fa *pfa, const char *string) {
     matchstart = string;
     matchlength = -1;
     int s = pfa->initial;
-    StartBytes start = pfa->anchored ? start_bytes(pfa) : StartBytes{NONE, 0, nullptr, nullptr};
+    StartBytes start = pfa->anchored ? start_bytes(pfa) : StartBytes{NONE, 0, nullptr, nullptr, 0};
     do {
         if (s == 2 && start.kind != NONE) p = skip(start, p);
         walk(pfa, s, p);
@@ -150,7 +157,7 @@ int nematch(fa *pfa, const char *string) {
     matchstart = string;
     matchlength = -1;
     int s = pfa->initial;
-    StartBytes start = pfa->anchored ? start_bytes(pfa) : StartBytes{NONE, 0, nullptr, nullptr};
+    StartBytes start = pfa->anchored ? start_bytes(pfa) : StartBytes{NONE, 0, nullptr, nullptr, 0};
     for (; *p != 0; p++) {
         if (s == 2 && start.kind != NONE && (p = skip(start, p), *p == 0)) break;
         walk(pfa, s, p);
