@@ -41,3 +41,14 @@ export ASAN_OPTIONS=detect_leaks=0
   suite awk -F'|' '{ print ($1 == 12) ($2 == 12) ($3 == 0) ($4 > 1e308) }' in
   expect_run 0 $'1001\n' ""
 }
+
+@test "NF assigned an out-of-range number saturates instead of wrapping" {
+  suite awk 'BEGIN { $0 = "a b c"; NF = "+nan" + 0; print "[" $0 "]" }'
+  expect_run 0 $'[]\n' ""
+  for value in -1e300 '"-inf" + 0' -2147483649; do
+    suite awk "BEGIN { NF = $value }"
+    expect_run 2 "" $'awk: cannot set NF to a negative value\n source line number 1\n' || { echo "value: $value"; return 1; }
+  done
+  suite awk 'BEGIN { NF = 1e300 }'
+  expect_run 2 "" $'awk: out of space creating 2147483647 fields\n source line number 1\n'
+}
