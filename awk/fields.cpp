@@ -595,16 +595,16 @@ void recbld()
     char *r = record;
     char *end = record + recsize - 1;   // room for the terminator stays
     auto append = [&](const char *p) {
-        for (;;) {
-            while (*p != '\0' && r < end)
-                *r++ = *p++;
-            if (*p == '\0')
-                return;
-            if (recsize > INT_MAX / 2)
+        size_t n = strlen(p);
+        if (n > static_cast<size_t>(end - r)) {
+            size_t need = static_cast<size_t>(r - record) + n + 1;
+            if (need > static_cast<size_t>(INT_MAX))
                 fatal("out of memory in %s", "recbld 2");
-            adjbuf(&record, &recsize, recsize + 1, recsize, &r, "recbld 2");
+            adjbuf(&record, &recsize, static_cast<int>(need), recsize, &r, "recbld 2");
             end = record + recsize - 1;
         }
+        memcpy(r, p, n);
+        r += n;
     };
     for (int i = 1; i <= nf; i++) {
         Cell *f = fieldcell(i);
