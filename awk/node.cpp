@@ -36,6 +36,18 @@ Node *makenode(int kind, int op, std::initializer_list<Node *> children)
     return x;
 }
 
+// The other files read these cells' slots directly, so none may become a
+// function or an array.
+bool isbuiltinvariable(const Cell *c)
+{
+    const Cell *const cells[] = {fsloc, rsloc, ofsloc, orsloc, nfloc, nrloc, fnrloc, subseploc,
+                                 rstartloc, rlengthloc, argcloc};
+    for (const Cell *builtin : cells)
+        if (c == builtin)
+            return true;
+    return &c->strval == OFMT || &c->strval == CONVFMT || &c->strval == FILENAME;
+}
+
 }  // namespace
 
 Node *nodealloc(int n)
@@ -83,6 +95,8 @@ Node *asarray(Node *node)
     Cell *c = nodecell(node);
     if (c->flags & FCN) {
         syntaxerror("%s is a function, not an array", c->name);
+    } else if (isbuiltinvariable(c)) {
+        syntaxerror("%s is a built-in variable, not an array", c->name);
     } else if ((c->flags & ARR) == 0) {
         if ((c->flags & (STR | DONTFREE)) == STR)
             std::free(c->strval);
@@ -125,6 +139,10 @@ void definefunc(Cell *cell, Node *parameters, Node *body)
 {
     if (cell->flags & ARR) {
         syntaxerror("`%s' is an array name and a function name", cell->name);
+        return;
+    }
+    if (isbuiltinvariable(cell)) {
+        syntaxerror("`%s' is a built-in variable and a function name", cell->name);
         return;
     }
     int count = 0;

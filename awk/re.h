@@ -52,6 +52,7 @@ struct fa {
     std::vector<int> follows;             // the follow sets of all positions, one after another
     int startbyte = -2;                   // the one byte that leaves state 2; 0: see startset; -1: no skipping; -2: not known yet
     unsigned char startset[256] = {};     // the bytes that leave state 2, and the NUL
+    std::string startprefix;              // literal bytes that begin every match, when known
     std::unordered_map<std::vector<int>, int, StateSetHash> state_index;  // set -> lowest state, once states are many
 };
 

@@ -14,9 +14,26 @@ namespace {
 
 // Hash of each slot's text: the scan compares texts only where these agree.
 size_t slothash[NFA];
-// Each slot's stamp, the same as its automaton's `use`, kept here so that
-// the scan for the oldest reads one small array.
-int64_t slotuse[NFA];
+// The filled slots from the oldest stamp to the newest: every stamp is new
+// and unique, so the slot with the smallest stamp is the head.
+int older[NFA], newer[NFA];
+int oldest = -1, newest = -1;
+
+void unlink(int slot) {
+    if (older[slot] >= 0) newer[older[slot]] = newer[slot];
+    else oldest = newer[slot];
+    if (newer[slot] >= 0) older[newer[slot]] = older[slot];
+    else newest = older[slot];
+}
+
+void stamp(int slot) {
+    fatab[slot]->use = faclock++;
+    older[slot] = newest;
+    newer[slot] = -1;
+    if (newest >= 0) newer[newest] = slot;
+    else oldest = slot;
+    newest = slot;
+}
 
 }  // namespace
 
@@ -29,7 +46,8 @@ fa *makedfa(const char *text, int anchored) {
         if (slothash[i] != hash) continue;
         fa *pfa = fatab[i];
         if (pfa->anchored == anchored && pfa->text == key) {
-            slotuse[i] = pfa->use = faclock++;
+            unlink(i);
+            stamp(i);
             return pfa;
         }
     }
@@ -38,13 +56,12 @@ fa *makedfa(const char *text, int anchored) {
     if (nfatab < NFA) {
         slot = nfatab++;
     } else {
-        slot = 0;
-        for (int i = 1; i < NFA; i++)
-            if (slotuse[i] < slotuse[slot]) slot = i;
+        slot = oldest;
+        unlink(slot);
         freefa(fatab[slot]);
     }
     fatab[slot] = pfa;
     slothash[slot] = hash;
-    slotuse[slot] = pfa->use = faclock++;
+    stamp(slot);
     return pfa;
 }

@@ -1,8 +1,6 @@
 // The four matchers. Input is fed byte by byte, then the string's
 // terminating NUL, which is how "$" matches.
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include "awk.h"
 #include "re.h"
@@ -22,58 +20,84 @@ inline int step(fa *pfa, int s, int c) {
 // every other byte leads back to state 2, so `match` may skip over them;
 // without it (anchored), a walk from state 2 ends at once on any other byte,
 // so `pmatch` and `nematch` may skip such start positions. A single byte is
-// searched for with strchr, a few with a table; the NUL always stops.
+// searched for with strchr, a few with a table; the NUL always stops. When
+// every match must begin with a run of literal bytes, the run is searched
+// for with memmem.
 struct StartBytes {
-    int kind;                       // NONE, BYTE or TABLE
+    int kind;                       // NONE, BYTE, TABLE or PREFIX
     int byte;
     const unsigned char *table;
+    const char *prefix;
+    size_t prefixlength;
 };
-enum { NONE, BYTE, TABLE };
+enum { NONE, BYTE, TABLE, PREFIX };
+
+// The literal run that starts every match: from the one position that can
+// begin a match, CHAR positions each followed only by the next.
+void find_prefix(fa *pfa) {
+    int start = -1;
+    for (int position : pfa->sets[2]) {
+        if (position == 0 && pfa->positions[0].kind == ALL) continue;
+        if (start >= 0) return;
+        start = position;
+    }
+    for (int q = start; q >= 0;) {
+        const PositionRow &row = pfa->positions[q];
+        if (row.kind != CHAR || row.code <= 0 || row.code > 255) break;
+        pfa->startprefix += static_cast<char>(row.code);
+        q = row.follow_end - row.follow_begin == 1 ? pfa->follows[row.follow_begin] : -1;
+    }
+}
 
 StartBytes start_bytes(fa *pfa) {
     if (pfa->startbyte == -2) {
-        std::fill(std::begin(pfa->startset), std::end(pfa->startset), 0);
-        int count = 0;
         bool useful = !pfa->accepting[2];
+        int count = 0, last = 0;
+        auto mark = [&](int b) {
+            if (b <= 0 || b > 255 || pfa->startset[b]) return;
+            pfa->startset[b] = 1;
+            count++;
+            last = b;
+        };
         for (int position : pfa->sets[2]) {
             const PositionRow &row = pfa->positions[position];
             switch (row.kind) {
             case ALL: case FINAL: case EMPTYRE:
-                continue;
+                break;
             case CHAR:
-                if (row.code > 0 && row.code < 256) pfa->startset[row.code] = 1;
-                continue;   // HAT, NUL and codes above 255 move on no byte but the NUL
+                mark(row.code);   // HAT, NUL and codes above 255 move on no byte but the NUL
+                break;
             case CCL:
-                for (int b = 1; b < 256; b++)
-                    if (row.list->member[b]) pfa->startset[b] = 1;
-                continue;
-            case NCCL:
-                for (int b = 1; b < 256; b++)
-                    if (!row.list->member[b]) pfa->startset[b] = 1;
-                continue;
-            default:
+                for (int code : row.list->codes) mark(code);
+                break;
+            default:              // DOT and NCCL move on nearly every byte
                 useful = false;
             }
         }
-        int last = -1;
-        for (int b = 1; b < 256; b++)
-            if (pfa->startset[b]) count++, last = b;
         if (!useful || count > 128) pfa->startbyte = -1;
         else if (count == 1) pfa->startbyte = last;
         else pfa->startbyte = 0;
         pfa->startset[0] = 1;
+        if (pfa->startbyte > 0) find_prefix(pfa);
     }
-    if (pfa->startbyte > 0) return {BYTE, pfa->startbyte, nullptr};
-    if (pfa->startbyte == 0) return {TABLE, 0, pfa->startset};
-    return {NONE, 0, nullptr};
+    if (pfa->startprefix.size() > 1)
+        return {PREFIX, 0, nullptr, pfa->startprefix.data(), pfa->startprefix.size()};
+    if (pfa->startbyte > 0) return {BYTE, pfa->startbyte, nullptr, nullptr, 0};
+    if (pfa->startbyte == 0) return {TABLE, 0, pfa->startset, nullptr, 0};
+    return {NONE, 0, nullptr, nullptr, 0};
 }
 
 // The first place from `p` on where state 2 can move, or the NUL.
 inline const unsigned char *skip(const StartBytes &start, const unsigned char *p) {
-    if (start.kind == BYTE) {
-        const char *q = strchr(reinterpret_cast<const char *>(p), start.byte);
-        return q != nullptr ? reinterpret_cast<const unsigned char *>(q)
-                            : p + strlen(reinterpret_cast<const char *>(p));
+    if (start.kind == BYTE || start.kind == PREFIX) {
+        const char *text = reinterpret_cast<const char *>(p);
+        if (start.kind == BYTE) {
+            const char *q = strchr(text, start.byte);
+            return q != nullptr ? reinterpret_cast<const unsigned char *>(q) : p + strlen(text);
+        }
+        size_t length = strlen(text);
+        const void *q = memmem(text, length, start.prefix, start.prefixlength);
+        return q != nullptr ? static_cast<const unsigned char *>(q) : p + length;
     }
     while (!start.table[*p]) p++;
     return p;
@@ -100,7 +124,7 @@ int match(fa *pfa, const char *string) {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(string);
     int s = pfa->initial;
     if (pfa->accepting[s]) return 1;
-    StartBytes start = pfa->anchored ? StartBytes{NONE, 0, nullptr} : start_bytes(pfa);
+    StartBytes start = pfa->anchored ? StartBytes{NONE, 0, nullptr, nullptr, 0} : start_bytes(pfa);
     do {
         if (s == 2 && start.kind != NONE) p = skip(start, p);
         s = step(pfa, s, *p);
@@ -115,7 +139,7 @@ int pmatch(fa *pfa, const char *string) {
     matchstart = string;
     matchlength = -1;
     int s = pfa->initial;
-    StartBytes start = pfa->anchored ? start_bytes(pfa) : StartBytes{NONE, 0, nullptr};
+    StartBytes start = pfa->anchored ? start_bytes(pfa) : StartBytes{NONE, 0, nullptr, nullptr, 0};
     do {
         if (s == 2 && start.kind != NONE) p = skip(start, p);
         walk(pfa, s, p);
@@ -133,7 +157,7 @@ int nematch(fa *pfa, const char *string) {
     matchstart = string;
     matchlength = -1;
     int s = pfa->initial;
-    StartBytes start = pfa->anchored ? start_bytes(pfa) : StartBytes{NONE, 0, nullptr};
+    StartBytes start = pfa->anchored ? start_bytes(pfa) : StartBytes{NONE, 0, nullptr, nullptr, 0};
     for (; *p != 0; p++) {
         if (s == 2 && start.kind != NONE && (p = skip(start, p), *p == 0)) break;
         walk(pfa, s, p);

@@ -189,6 +189,11 @@ int bracket() {
     }
     collect.clear();
     try {
+        if (collect.capacity() < 100) collect.reserve(100);
+    } catch (const std::bad_alloc &) {
+        fatal("out of space in reg expr %.10s..", lastre);
+    }
+    try {
         collect.reserve(2 * strlen(reinterpret_cast<const char *>(prestr)) + 1);
     } catch (const std::bad_alloc &) {
         fatal("out of memory in %s", "relex1");

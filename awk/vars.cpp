@@ -7,12 +7,15 @@
 
 namespace {
 
-// A variable that is an array from the start, with a table of its own.
+// A variable that is an array from the start, with a table of its own. A
+// scalar of the name made earlier (by -v) becomes the array.
 Cell *makearray(const char *name, SymbolTable *table)
 {
     Cell *c = setsymtab(name, "", 0, ARR, globaltab);
-    std::free(c->strval);
+    if ((c->flags & DONTFREE) == 0)
+        std::free(c->strval);
     c->strval = reinterpret_cast<char *>(table);
+    c->flags = ARR;
     return c;
 }
 

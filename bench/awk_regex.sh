@@ -73,7 +73,7 @@ for row in "${workloads[@]}"; do
     out_ours=$("$ours" "$mine" "$work/$input")
     out_peer=$("$peer" "$theirs" "$work/$input")
     [ "$out_ours" = "$out_peer" ] || echo "warning: $name: results differ ($out_ours vs $out_peer)" >&2
-    hyperfine -N -w 1 -r 5 --export-json "$work/$name.json" \
+    hyperfine -N -w 1 -r 5 --style none --export-json "$work/$name.json" \
         -n ours "$(printf '%q %q %q' "$ours" "$mine" "$work/$input")" \
         -n peer "$(printf '%q %q %q' "$peer" "$theirs" "$work/$input")" >/dev/null
     read -r t_ours t_peer < <(python3 -c '
@@ -85,7 +85,7 @@ print(r[0]["mean"], r[1]["mean"])' "$work/$name.json")
 done
 
 # Linearity: the warm automaton over 1x and 4x the input.
-hyperfine -N -w 1 -r 5 --export-json "$work/linear.json" \
+hyperfine -N -w 1 -r 5 --style none --export-json "$work/linear.json" \
     -n x1 "$(printf '%q %q %q' "$ours" "/$ab12/ { n++ } END { print n }" "$work/abc")" \
     -n x4 "$(printf '%q %q %q' "$ours" "/$ab12/ { n++ } END { print n }" "$work/abc4")" >/dev/null
 python3 -c '

@@ -153,3 +153,10 @@ usage=$'usage: awk [-F fs] [-v var=value] [-f progfile | \'prog\'] [file ...]\n'
   [[ "$status" -gt 128 ]] || { echo "status $status"; return 1; }
   grep -q "can't assign to x; it's an array name." stderr
 }
+
+@test "-v cannot make ARGV, ENVIRON or SYMTAB scalars: they are arrays regardless" {
+  HOME=/h suite awk -v ARGV=1 -v ENVIRON=2 -v SYMTAB=3 'BEGIN { x = 4; print ARGV[1] ENVIRON["HOME"] SYMTAB["x"] }' a
+  expect_run 0 $'a/h4\n' ""
+  suite awk -v ENVIRON=1 'BEGIN { print ENVIRON }'
+  expect_run 2 "" $'awk: can\'t read value of ENVIRON; it\'s an array name.\n source line number 1\n'
+}

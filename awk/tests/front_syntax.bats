@@ -49,6 +49,19 @@ awk: break illegal outside of loops at source line 3 source file r.awk
 '
 }
 
+@test "the context of a check's error is shown without taking the line from the parser" {
+  suite awk 'function f(a, a) { return a }'
+  expect_run 2 "" 'awk: duplicate argument a at source line 1 in function f
+ context is
+	function f(a, >>>  a <<< ) { return a }
+'
+  suite awk 'BEGIN { break; x = 1; y = 2 }'
+  expect_run 2 "" 'awk: break illegal outside of loops at source line 1
+ context is
+	BEGIN { break; >>>  x <<<  = 1; y = 2 }
+'
+}
+
 @test "unbalanced braces, brackets and parentheses are reported after a failed parse" {
   suite awk 'BEGIN { if (1) { x = 1'
   expect_status 2
@@ -99,6 +112,11 @@ function f(f) { return 1 }|`f' is both function name and argument name at source
 BEGIN { f[1] = 1 } function f() { return 1 }|f is an array, not a function at source line 1
 function f() { return 1 } BEGIN { f[1] = 1 }|f is a function, not an array at source line 1
 function f() { return 1 } function f() { return 2 }|you can't define function f more than once at source line 1
+function OFMT() { return 1 }|`OFMT' is a built-in variable and a function name at source line 1
+function NR(x) { return x }|`NR' is a built-in variable and a function name at source line 1
+BEGIN { OFMT[1] = 1 }|OFMT is a built-in variable, not an array at source line 1
+BEGIN { split("a b", FS) }|FS is a built-in variable, not an array at source line 1
+BEGIN { for (k in SUBSEP) n++ }|SUBSEP is a built-in variable, not an array at source line 1
 BEGIN { x = 1 & 2 }|syntax error at source line 1
 BEGIN { x = 1 \ 2 }|syntax error at source line 1
 BEGIN { x = . }|syntax error at source line 1

@@ -84,7 +84,15 @@ INSTANTIATE_TEST_SUITE_P(Operators, RePmatch, testing::Values(
     SearchCase{"()", "ab", 0, 0},
     SearchCase{"a()b", "ab", 0, 2},
     SearchCase{"x+|y+z", "yyyz xx", 0, 4},
-    SearchCase{"[0-9]+\\.[0-9]*", "v 12.50!", 2, 5}));
+    SearchCase{"[0-9]+\\.[0-9]*", "v 12.50!", 2, 5},
+    // Literal runs that begin every match, found by searching for the run.
+    SearchCase{"needle", "neneedle", 2, 6},
+    SearchCase{"aab", "aaab", 1, 3},
+    SearchCase{"aab+", "aaaabbbaab", 2, 5},
+    SearchCase{"abab|abac", "abaabac", 3, 4},
+    SearchCase{"ab(c|d)e", "abcdabde", 4, 4},
+    SearchCase{"abc$", "abcabc", 3, 3},
+    SearchCase{"abc", "ab", -1, 0}));
 
 INSTANTIATE_TEST_SUITE_P(Anchors, RePmatch, testing::Values(
     SearchCase{"^a", "ab", 0, 1},
@@ -415,6 +423,17 @@ TEST(ReFnematch, KeepsANulByteReadBeyondTheMatch) {
     EXPECT_EQ(got.rest, std::string("\0yy", 3));
 }
 
+TEST(ReTrace, DebugLevelPrintsTheParseAndTheBracketLists) {
+    int saved = dbg;
+    dbg = 1;
+    testing::internal::CaptureStdout();
+    fa *pfa = mkdfa("x[a-c\\]]", 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    dbg = saved;
+    EXPECT_EQ(out, "reparse <x[a-c\\]]>\ncclenter: in = |a-c\\]|, out = |abc]|\n");
+    freefa(pfa);
+}
+
 class ReCache : public testing::Test {
 protected:
     void SetUp() override {
@@ -445,6 +464,43 @@ TEST_F(ReCache, ReplacesTheLeastRecentlyReturned) {
     EXPECT_EQ(slot_of(next), 2);
     EXPECT_EQ(slot_of(made[0]), 0);
     EXPECT_EQ(match(makedfa("p5", 0), "xp5x"), 1);
+}
+
+// Random requests against a model of the rule: a hit is stamped; a miss takes
+// the next free slot, or else the slot with the smallest stamp.
+TEST_F(ReCache, FollowsTheReplacementRuleOnRandomRequests) {
+    struct Slot {
+        std::string text;
+        int anchored;
+        int64_t use;
+    };
+    std::vector<Slot> model;
+    for (int i = 0; i < nfatab; i++) model.push_back({fatab[i]->text, fatab[i]->anchored, fatab[i]->use});
+    int64_t clock = faclock;
+    srand(3);
+    for (int request = 0; request < 3000; request++) {
+        std::string text = "r" + std::to_string(rand() % 180);
+        int anchored = rand() % 2;
+        int want = -1;
+        for (size_t i = 0; i < model.size(); i++)
+            if (model[i].text == text && model[i].anchored == anchored) want = static_cast<int>(i);
+        if (want < 0) {
+            if (model.size() < static_cast<size_t>(NFA)) {
+                model.push_back({text, anchored, 0});
+                want = static_cast<int>(model.size()) - 1;
+            } else {
+                want = 0;
+                for (int i = 1; i < NFA; i++)
+                    if (model[i].use < model[want].use) want = i;
+                model[want] = {text, anchored, 0};
+            }
+        }
+        model[want].use = clock++;
+        fa *got = makedfa(text.c_str(), anchored);
+        ASSERT_EQ(slot_of(got), want) << "request " << request;
+        ASSERT_EQ(got->use, model[want].use);
+        ASSERT_EQ(got->text, text);
+    }
 }
 
 TEST_F(ReCache, NothingIsCachedBeforeTheProgramRuns) {
