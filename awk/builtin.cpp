@@ -221,16 +221,54 @@ Cell *builtin(Node **a, int)
     return y;
 }
 
+namespace {
+
+// An expression whose evaluation can write nothing, not even a message: a
+// value, or a field whose number is a constant in range.
+bool writesnothing(const Node *x)
+{
+    if (x->nodekind == NODE_VALUE)
+        return true;
+    if (x->op != INDIRECT || x->args[0]->nodekind != NODE_VALUE)
+        return false;
+    const Cell *n = reinterpret_cast<const Cell *>(x->args[0]->args[0]);
+    return n == zerocell
+        || ((n->flags & (CON | NUM)) == (CON | NUM) && n->numval >= 1 && n->numval <= 1e6);
+}
+
+// The text of OFS or ORS.
+const char *separator(Cell *c)
+{
+    return (c->flags & (NUM | STR)) == STR ? c->strval : getsval(c);
+}
+
+// A print statement's text, gathered so that it reaches the stream in one
+// write; it is handed over before any item that might write output itself.
+std::string printline;
+
+void writeline(FILE *fp)
+{
+    fwrite(printline.data(), 1, printline.size(), fp);
+    printline.clear();
+}
+
+}  // namespace
+
 Cell *printstmt(Node **a, int)
 {
     FILE *fp = a[1] != nullptr ? openredirect(static_cast<int>(argint(a, 1)), a[2]) : stdout;
     NumberText scratch;
     for (Node *x = a[0]; x != nullptr; x = x->next) {
+        if (!writesnothing(x))
+            writeline(fp);
         Cell *y = evalnode(x);
-        fputs(cellstring(y, scratch, true), fp);
+        if (!(y->flags & (NUM | STR)))
+            writeline(fp);  // reading it is an error or a warning
+        printline += cellstring(y, scratch, true);
         tempfree(y);
-        fputs(x->next != nullptr ? *OFS : *ORS, fp);
+        printline += separator(x->next != nullptr ? ofsloc : orsloc);
     }
+    writeline(fp);
     if (a[1] != nullptr)
         fflush(fp);
     if (ferror(fp))

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int MAX_SYNTAX_ERRORS = 3;  // syntax errors printed per run
+bool parser_error = false;             // the error being reported is the parser's own
 
 void printprefix(const char *format, va_list args)
 {
@@ -75,7 +76,12 @@ void syntaxerror(const char *format, ...)
     printcontext();
 }
 
-void parseerror(const char *text) { syntaxerror("%s", text); }
+void parseerror(const char *text)
+{
+    parser_error = true;
+    syntaxerror("%s", text);
+    parser_error = false;
+}
 
 void errorlocation()
 {
@@ -124,10 +130,16 @@ void printcontext()
     printring(q, ep);
     std::fprintf(stderr, " <<< ");
     if (*ep != '\0') {
-        int c;
-        while ((c = lexchar()) != '\n' && c != '\0') {
-            std::putc(c, stderr);
-            countbracket(c);
+        if (parser_error) {
+            // The rest of the line is skipped, so the parser resumes after it.
+            int c;
+            while ((c = lexchar()) != '\n' && c != '\0') {
+                std::putc(c, stderr);
+                countbracket(c);
+            }
+        } else {
+            // Any other error leaves the text to the parser.
+            std::fputs(peekline().c_str(), stderr);
         }
     }
     std::putc('\n', stderr);

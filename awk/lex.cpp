@@ -42,6 +42,9 @@ int pushed = 0;                   // characters on the stack
 
 const char *lexptr = nullptr;     // read position in the command-line program text
 
+std::string replay;               // text read ahead by peekline, to be read again
+std::size_t replayed = 0;         // how much of it has been read again
+
 // Newline tokens returned but not yet counted: a newline counts when the
 // token after it is read, so that a statement ended by a newline, and an
 // error found at one, belong to the newline's own line.
@@ -322,6 +325,8 @@ int lexchar()
     if (pushed > 0) {
         c = static_cast<unsigned char>(pushback[--pushed]);
         pushback[pushed] = '\0';
+    } else if (replayed < replay.size()) {
+        c = static_cast<unsigned char>(replay[replayed++]);
     } else if (lexprog != nullptr) {
         if (lexptr == nullptr)
             lexptr = lexprog;
@@ -358,6 +363,20 @@ void lexungetstr(const char *s)
 {
     for (std::size_t i = std::strlen(s); i > 0; i--)
         lexunget(static_cast<unsigned char>(s[i - 1]));
+}
+
+std::string peekline()
+{
+    std::string line;
+    int c;
+    while ((c = lexchar()) != '\n' && c != 0)
+        line += static_cast<char>(c);
+    std::string ahead = line;
+    if (c == '\n')
+        ahead += '\n';
+    replay = ahead + replay.substr(replayed);
+    replayed = 0;
+    return line;
 }
 
 int progchar()

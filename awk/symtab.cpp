@@ -98,7 +98,8 @@ void growtable(SymbolTable *table)
 
 void freearray(Cell *array)
 {
-    if ((array->flags & ARR) == 0 || array->strval == nullptr)
+    // The cells of globaltab (SYMTAB) are never removed: other files hold them.
+    if ((array->flags & ARR) == 0 || array->strval == nullptr || arraytable(array) == globaltab)
         return;
     SymbolTable *table = arraytable(array);
     for (int i = 0; i < table->size; i++) {
@@ -120,6 +121,8 @@ void freearray(Cell *array)
 void freeelement(Cell *array, const char *key)
 {
     SymbolTable *table = arraytable(array);
+    if (table == globaltab)
+        return;
     Cell **link = &table->buckets[hashname(key, table->size)];
     for (Cell *c = *link; c != nullptr; link = &c->next, c = c->next) {
         if (std::strcmp(key, c->name) == 0) {

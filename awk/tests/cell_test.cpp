@@ -324,6 +324,15 @@ TEST_F(CellTest, FreeingElementsAndArrays)
     EXPECT_STREQ(scalar->strval, "");
 }
 
+TEST_F(CellTest, TheGlobalTableIsNeverFreedThroughSymtab)
+{
+    Cell *x = variable("kept");
+    freeelement(symtabloc, "kept");
+    freearray(symtabloc);
+    EXPECT_EQ(findcell("kept", globaltab), x);
+    EXPECT_EQ(arraytable(symtabloc), globaltab);
+}
+
 TEST_F(CellTest, BuiltinVariables)
 {
     EXPECT_STREQ(*FS, " ");

@@ -49,6 +49,19 @@ awk: break illegal outside of loops at source line 3 source file r.awk
 '
 }
 
+@test "the context of a check's error is shown without taking the line from the parser" {
+  suite awk 'function f(a, a) { return a }'
+  expect_run 2 "" 'awk: duplicate argument a at source line 1 in function f
+ context is
+	function f(a, >>>  a <<< ) { return a }
+'
+  suite awk 'BEGIN { break; x = 1; y = 2 }'
+  expect_run 2 "" 'awk: break illegal outside of loops at source line 1
+ context is
+	BEGIN { break; >>>  x <<<  = 1; y = 2 }
+'
+}
+
 @test "unbalanced braces, brackets and parentheses are reported after a failed parse" {
   suite awk 'BEGIN { if (1) { x = 1'
   expect_status 2

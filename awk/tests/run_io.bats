@@ -71,6 +71,22 @@ CASES
   expect_stderr $'awk: write error on /dev/full\n source line number 1\n'
 }
 
+@test "print writes each item before the next one is evaluated" {
+  awk_case 'function f() { print "inner"; return "r" } BEGIN { print "outer", f(), "end" }' "" $'outer inner
+r end
+'
+  awk_case 'BEGIN { printf "a"; print "b", system("printf c") }' "" $'ab c0
+'
+  awk_case 'BEGIN { OFS = 1; ORS = 2; print "a", "b"; ORS = "\n"; print "" }' "" $'a1b2
+'
+  suite awk 'BEGIN { x = "abc"; print "before", $x }'
+  expect_run 2 'before ' $'awk: illegal field $(abc), name "x"
+ source line number 1
+'
+  suite awk 'BEGIN { a[1]; print "before", a }'
+  expect_run 2 'before ' $'awk: can\'t read value of a; it\'s an array name.\n source line number 1\n'
+}
+
 @test "a stream in an error state is fatal when it is closed" {
   mkdir dir
   suite awk 'BEGIN { print (getline x < "dir"); close("dir"); print "not reached" }'
