@@ -47,6 +47,15 @@ FILE *infile = nullptr;         // the current main input stream
 bool firsttime = true;          // the input walk has not started yet
 bool innew = false;             // the next record starts its stream (regular-expression RS)
 
+// FILENAME's cell, which the front end keeps only as a string slot.
+Cell *filenamecell()
+{
+    static Cell *c = nullptr;
+    if (c == nullptr)
+        c = findcell("FILENAME", globaltab);
+    return c;
+}
+
 double argcvalue()
 {
     Cell *c = argcloc;
@@ -108,7 +117,7 @@ void startinput()
             argno++;
             continue;
         }
-        setsval(var(V_FILENAME), file);
+        setsval(filenamecell(), file);
         return;
     }
     infile = stdin;
@@ -342,7 +351,7 @@ int nextrecord(char **pbuf, int *psize, bool isrecord)
     }
     if (dbg)
         printf("RS=<%s>, FS=<%s>, ARGC=%g, FILENAME=%s\n", getsval(rsloc),
-               getsval(fsloc), argcvalue(), getsval(var(V_FILENAME)));
+               getsval(fsloc), argcvalue(), getsval(filenamecell()));
     if (isrecord) {
         fieldsvalid = false;
         recordvalid = true;
@@ -365,7 +374,7 @@ int nextrecord(char **pbuf, int *psize, bool isrecord)
                 continue;
             }
             // FILENAME keeps a copy of its own: the ARGV element may be deleted meanwhile.
-            setsval(var(V_FILENAME), file);
+            setsval(filenamecell(), file);
             if (dbg)
                 printf("opening file %s\n", file);
             if (file[0] == '-' && file[1] == '\0') {
