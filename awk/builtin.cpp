@@ -264,6 +264,13 @@ Cell *printstmt(Node **a, int)
         Cell *y = evalnode(x);
         if (!(y->flags & (NUM | STR)))
             writeline(fp);  // reading it is an error or a warning
+        if (printline.empty() && x->next == nullptr) {
+            // The last item with nothing gathered before it goes out as it is.
+            fputs(cellstring(y, scratch, true), fp);
+            tempfree(y);
+            fputs(separator(orsloc), fp);
+            break;
+        }
         printline += cellstring(y, scratch, true);
         tempfree(y);
         printline += separator(x->next != nullptr ? ofsloc : orsloc);

@@ -96,7 +96,7 @@ Cell *intest(Node **a, int)
 Cell *awkdelete(Node **a, int)
 {
     Cell *x = evalnode(a[0]);
-    if (x == var(V_SYMTAB) || (isarray(x) && arraytable(x) == globaltab))
+    if (x == symtabloc || (isarray(x) && arraytable(x) == globaltab))
         fatal("cannot delete SYMTAB or its elements");
     if (!isarray(x))
         return truecell;
@@ -168,8 +168,8 @@ Cell *matchexpr(Node **a, int token)
             start = static_cast<int>(matchstart - s) + 1;
             length = matchlength;
         }
-        setfval(var(V_RSTART), start);
-        setfval(var(V_RLENGTH), length);
+        setfval(rstartloc, start);
+        setfval(rlengthloc, length);
         result = newtemp();
         result->flags = NUM;
         result->numval = start;

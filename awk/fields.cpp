@@ -47,6 +47,15 @@ FILE *infile = nullptr;         // the current main input stream
 bool firsttime = true;          // the input walk has not started yet
 bool innew = false;             // the next record starts its stream (regular-expression RS)
 
+// FILENAME's cell, which the front end keeps only as a string slot.
+Cell *filenamecell()
+{
+    static Cell *c = nullptr;
+    if (c == nullptr)
+        c = findcell("FILENAME", globaltab);
+    return c;
+}
+
 double argcvalue()
 {
     Cell *c = argcloc;
@@ -108,7 +117,7 @@ void startinput()
             argno++;
             continue;
         }
-        setsval(var(V_FILENAME), file);
+        setsval(filenamecell(), file);
         return;
     }
     infile = stdin;
@@ -342,7 +351,7 @@ int nextrecord(char **pbuf, int *psize, bool isrecord)
     }
     if (dbg)
         printf("RS=<%s>, FS=<%s>, ARGC=%g, FILENAME=%s\n", getsval(rsloc),
-               getsval(fsloc), argcvalue(), getsval(var(V_FILENAME)));
+               getsval(fsloc), argcvalue(), getsval(filenamecell()));
     if (isrecord) {
         fieldsvalid = false;
         recordvalid = true;
@@ -365,7 +374,7 @@ int nextrecord(char **pbuf, int *psize, bool isrecord)
                 continue;
             }
             // FILENAME keeps a copy of its own: the ARGV element may be deleted meanwhile.
-            setsval(var(V_FILENAME), file);
+            setsval(filenamecell(), file);
             if (dbg)
                 printf("opening file %s\n", file);
             if (file[0] == '-' && file[1] == '\0') {
@@ -595,16 +604,16 @@ void recbld()
     char *r = record;
     char *end = record + recsize - 1;   // room for the terminator stays
     auto append = [&](const char *p) {
-        for (;;) {
-            while (*p != '\0' && r < end)
-                *r++ = *p++;
-            if (*p == '\0')
-                return;
-            if (recsize > INT_MAX / 2)
+        size_t n = strlen(p);
+        if (n > static_cast<size_t>(end - r)) {
+            size_t need = static_cast<size_t>(r - record) + n + 1;
+            if (need > static_cast<size_t>(INT_MAX))
                 fatal("out of memory in %s", "recbld 2");
-            adjbuf(&record, &recsize, recsize + 1, recsize, &r, "recbld 2");
+            adjbuf(&record, &recsize, static_cast<int>(need), recsize, &r, "recbld 2");
             end = record + recsize - 1;
         }
+        memcpy(r, p, n);
+        r += n;
     };
     for (int i = 1; i <= nf; i++) {
         Cell *f = fieldcell(i);

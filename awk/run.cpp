@@ -147,18 +147,6 @@ const char *cellstring(Cell *c, NumberText &scratch, bool foroutput)
     return foroutput ? getprintsval(c) : getsval(c);
 }
 
-Cell *var(BuiltinVar v)
-{
-    static const char *const names[V_COUNT] = {
-        "FS", "RS", "OFS", "ORS", "OFMT", "CONVFMT", "FILENAME", "NF", "NR", "FNR",
-        "SUBSEP", "RSTART", "RLENGTH", "ARGC", "ARGV", "SYMTAB",
-    };
-    static Cell *cells[V_COUNT];
-    if (cells[v] == nullptr)
-        cells[v] = findcell(names[v], globaltab);
-    return cells[v];
-}
-
 int adjbuf(char **pbuf, int *psize, int needed, int quantum, char **pcursor, const char *tag)
 {
     if (needed <= *psize)

@@ -26,15 +26,6 @@ inline bool isjump(const Cell *c) { return c->kind == JUMP_CELL; }
 inline bool istrue(const Cell *c) { return c->subkind == SUB_TRUE; }
 inline bool isarray(const Cell *c) { return (c->flags & ARR) != 0; }
 
-// ---- built-in variables -------------------------------------------------------
-// The built-in variables the interpreter reads, found once in globaltab
-// (whose cells are never removed).
-enum BuiltinVar {
-    V_FS, V_RS, V_OFS, V_ORS, V_OFMT, V_CONVFMT, V_FILENAME, V_NF, V_NR, V_FNR,
-    V_SUBSEP, V_RSTART, V_RLENGTH, V_ARGC, V_ARGV, V_SYMTAB, V_COUNT
-};
-Cell *var(BuiltinVar v);
-
 // A buffer for cellstring.
 struct NumberText { char text[32]; };
 // The string of a cell (OFMT's when for output, else CONVFMT's). A whole

@@ -160,7 +160,7 @@ Cell *split(Node **a, int)
     std::string fs;
     fa *pfa = nullptr;
     if (a[2] == nullptr) {
-        fs = getsval(var(V_FS));
+        fs = getsval(fsloc);
     } else if (sepkind == STRING) {
         Cell *x = evalnode(a[2]);
         fs = getsval(x);

@@ -454,15 +454,16 @@ TEST_F(ReCache, ReplacesTheLeastRecentlyReturned) {
     std::vector<fa *> made;
     for (int i = 0; i < NFA; i++) made.push_back(makedfa(("p" + std::to_string(i)).c_str(), 1));
     EXPECT_EQ(nfatab, NFA);
+    int p1 = slot_of(made[1]), p2 = slot_of(made[2]);
     // A hit returns the same automaton; the anchored flag is part of the key.
     EXPECT_EQ(makedfa("p0", 1), made[0]);
     EXPECT_EQ(makedfa("p0", 3), made[0]);
     fa *unanchored = makedfa("p1", 0);   // replaces p1, now the oldest
     EXPECT_NE(unanchored, made[1]);
-    EXPECT_EQ(slot_of(unanchored), 1);
+    EXPECT_EQ(slot_of(unanchored), p1);
     fa *next = makedfa("new", 1);        // replaces p2
-    EXPECT_EQ(slot_of(next), 2);
-    EXPECT_EQ(slot_of(made[0]), 0);
+    EXPECT_EQ(slot_of(next), p2);
+    EXPECT_EQ(makedfa("p0", 1), made[0]);
     EXPECT_EQ(match(makedfa("p5", 0), "xp5x"), 1);
 }
 
