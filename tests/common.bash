@@ -6,6 +6,8 @@
 # ./stderr and its exit status in $status.  `suite_as ARGV0 NAME ARG...` sets another argv[0].
 
 : "${SUITE_BIN:?SUITE_BIN must name the bin directory of the build tree}"
+# The programs keep their long-lived tables until exit by design.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 
 # A test file that needs more setup defines its own setup() after loading this and calls this first.
 common_setup() {
