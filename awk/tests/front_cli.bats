@@ -1,7 +1,6 @@
 #!/usr/bin/env bats
 # awk's command line: options, program text and files, ARGV, ENVIRON, -d.
 load "$SUITE_TESTLIB/common"
-# awk keeps its tables and strings until exit; leak reports say nothing.
 
 usage=$'usage: awk [-F fs] [-v var=value] [-f progfile | \'prog\'] [file ...]\n'
 

@@ -1,7 +1,6 @@
 #!/usr/bin/env bats
 # Number-to-string conversions under CONVFMT and OFMT, seen from programs.
 load "$SUITE_TESTLIB/common"
-# awk keeps its tables and strings until exit; leak reports say nothing.
 
 @test "integral values print as integers, others through OFMT and CONVFMT" {
   suite awk 'BEGIN { x = 1000000; y = 0.1; print x; print y; print 2^53; print 2^64; print -2^63

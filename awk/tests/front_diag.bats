@@ -1,7 +1,6 @@
 #!/usr/bin/env bats
 # Where run-time messages say they happened: input record, file, source line.
 load "$SUITE_TESTLIB/common"
-# awk keeps its tables and strings until exit; leak reports say nothing.
 
 setup() {
   common_setup

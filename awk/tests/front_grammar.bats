@@ -2,7 +2,6 @@
 # The lexer's tokens and the grammar's precedence, newline rules and tree
 # shapes, seen through -d traces and through what programs print.
 load "$SUITE_TESTLIB/common"
-# awk keeps its tables and strings until exit; leak reports say nothing.
 
 # The token trace of a program, one name per line, without the end token.
 tokens() {
