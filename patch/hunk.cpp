@@ -301,12 +301,14 @@ bool read_context_hunk()
   while (last < limit) {
     got = pgetline();
     if (got < 0) {
-      if (limit - last < 4) {
-        std::strcpy(line_buf, "  \n");
-        line_len = 3;
-      } else if (header_index != 0 && new_may_be_missing) {
+      // A new half that can be rebuilt from the old one is preferred to guessing that
+      // trailing blank lines were lost.
+      if (header_index != 0 && new_may_be_missing) {
         missing_new = true;
         break;
+      } else if (limit - last < 4) {
+        std::strcpy(line_buf, "  \n");
+        line_len = 3;
       } else {
         die("unexpected end of file in patch\n");
       }
