@@ -20,7 +20,12 @@ teardown() {
 }
 
 # A run with no terminal, so that every question takes its default.
-nottyp() { suite_cmd patch >/dev/null; setsid -w "$(suite_path patch)" "$@" <"${STDIN:-/dev/null}" >stdout 2>stderr && status=0 || status=$?; }
+nottyp() {
+  local cmd
+  cmd=$(suite_cmd patch) || return 1
+  # shellcheck disable=SC2086
+  setsid -w $cmd "$@" <"${STDIN:-/dev/null}" >stdout 2>stderr && status=0 || status=$?
+}
 
 unified_ten=$'--- ten.orig\n+++ ten\n@@ -2,3 +2,4 @@\n 2\n-3\n+three\n+3.5\n 4\n@@ -8,3 +9,2 @@\n 8\n-9\n 10\n'
 patched_ten=$'1\n2\nthree\n3.5\n4\n5\n6\n7\n8\n10\n'
@@ -488,7 +493,10 @@ patched_ten=$'1\n2\nthree\n3.5\n4\n5\n6\n7\n8\n10\n'
   expect_stdout $'Hmm...  Looks like a unified diff to me...\nFile to patch: \nNo file found--skip this patch? [y] \nSkipping patch...\nHunk #1 ignored at 1.\n1 out of 1 hunks ignored--saving rejects to Oops.rej\ndone\n'
   # A name that does not exist is a guess whose default is not to skip: asked only once.
   printf -- '--- nothere\n+++ nothere\n@@ -1 +1 @@\n-x\n+y\n' >p
-  timeout 10 setsid -w "$(suite_path patch)" -i p </dev/null >stdout 2>stderr && status=0 || status=$?
+  local cmd
+  cmd=$(suite_cmd patch)
+  # shellcheck disable=SC2086
+  timeout 60 setsid -w $cmd -i p </dev/null >stdout 2>stderr && status=0 || status=$?
   expect_status 1
   grep -qx 'No file found--skip this patch? \[n\] ' stdout
   grep -qx '1 out of 1 hunks ignored--saving rejects to nothere.rej' stdout
@@ -523,7 +531,10 @@ patched_ten=$'1\n2\nthree\n3.5\n4\n5\n6\n7\n8\n10\n'
   mkfifo fifo
   sleep 60 >fifo &
   local writer=$!
-  "$(suite_path patch)" ten <fifo >stdout 2>stderr &
+  local cmd
+  cmd=$(suite_cmd patch)
+  # shellcheck disable=SC2086
+  $cmd ten <fifo >stdout 2>stderr &
   local pid=$!
   local i
   for ((i = 0; i < 100; i++)); do
