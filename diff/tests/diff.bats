@@ -1,0 +1,2 @@
+#!/usr/bin/env bats
+load "$SUITE_TESTLIB/common"
