@@ -1,2 +1,0 @@
-#!/usr/bin/env bats
-load "$SUITE_TESTLIB/common"
