@@ -1,0 +1,584 @@
+// The line-matching engine: hashes, equivalence classes, the candidate search over them, a check
+// pass that drops false matches and records line offsets, and the emission of change ranges.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "compat/err.h"
+#include "compat/paths.h"
+#include "diff/diff.h"
+
+comparison_state comparison;
+
+namespace {
+
+// A matched pair of lines and the index of the candidate before it in the pool.
+struct candidate {
+  int old_line;
+  int new_line;
+  int predecessor;
+};
+
+line_hash *files[2];        // entries 1..count of each file
+int prefix_length, suffix_length;
+candidate *pool;            // the candidates found so far
+int pool_count, pool_capacity;
+unsigned char fold[256];    // identity, or case folding for -i
+
+constexpr unsigned spacing_flags = OPT_IGNORE_SPACE_CHANGE | OPT_IGNORE_ALL_SPACE;
+
+bool is_space(int c)
+{
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+void choose_fold_table(unsigned flags)
+{
+  for (int c = 0; c < 256; ++c)
+    fold[c] = static_cast<unsigned char>(c);
+  if (flags & OPT_IGNORE_CASE)
+    for (int c = 0x40; c <= 0x5f; ++c)
+      fold[c] = static_cast<unsigned char>(c + 0x20);
+}
+
+// A copy of a pipe or other non-regular input in an unnamed temporary file; -1 on failure.
+int copy_to_temp(const char *path)
+{
+  int input = std::strcmp(path, "-") == 0 ? STDIN_FILENO : open(path, O_RDONLY);
+  if (input < 0)
+    return -1;
+  std::string name = std::string(compat::paths::tmpdir) + "/diff-XXXXXXXX";
+  if (name.size() >= 4096) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  int copy = mkstemp(name.data());
+  if (copy < 0) {
+    int saved = errno;
+    close(input);
+    errno = saved;
+    return -1;
+  }
+  unlink(name.c_str());
+  static unsigned char block[1 << 16];
+  for (;;) {
+    ssize_t got = read(input, block, sizeof block);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0 || (got > 0 && write(copy, block, size_t(got)) != got)) {
+      // A read error is trouble like a short write: a truncated copy would compare wrongly.
+      int saved = errno;
+      close(input);
+      close(copy);
+      errno = saved;
+      return -1;
+    }
+    if (got == 0)
+      break;
+  }
+  close(input);
+  return copy;
+}
+
+bool open_input(int side, const char *path, unsigned flags, InputFile &file)
+{
+  unsigned empty = side == 0 ? OPT_EMPTY_FIRST : OPT_EMPTY_SECOND;
+  int fd;
+  if (flags & empty) {
+    fd = open("/dev/null", O_RDONLY);
+  } else if (!S_ISREG(operand_status[side].st_mode)) {
+    fd = copy_to_temp(path);
+    if (fd >= 0 && fstat(fd, &operand_status[side]) != 0) {
+      close(fd);
+      fd = -1;
+    }
+  } else if (std::strcmp(path, "-") == 0) {
+    fd = STDIN_FILENO;
+  } else {
+    fd = open(path, O_RDONLY);
+  }
+  if (fd < 0)
+    return false;
+  file.attach(fd);
+  return true;
+}
+
+enum identity { IDENTICAL, NOT_IDENTICAL, READ_FAILED };
+
+identity compare_bytes(InputFile &file1, InputFile &file2)
+{
+  static unsigned char block1[1 << 16], block2[1 << 16];
+  for (;;) {
+    size_t got1 = file1.read(block1, sizeof block1);
+    size_t got2 = file2.read(block2, sizeof block2);
+    if ((got1 == 0 && file1.failed()) || (got2 == 0 && file2.failed()))
+      return READ_FAILED;
+    if (got1 != got2 || std::memcmp(block1, block2, got1) != 0)
+      return NOT_IDENTICAL;
+    if (got1 == 0)
+      return IDENTICAL;
+  }
+}
+
+bool looks_like_text(InputFile &file)
+{
+  unsigned char block[1024];
+  file.seek(0);
+  size_t got = file.read(block, sizeof block);
+  return std::memchr(block, '\0', got) == nullptr;
+}
+
+void hash_lines(int side, InputFile &file, int64_t size, unsigned flags)
+{
+  file.seek(0);
+  size_t base = std::max<int64_t>(100, size / 25);
+  line_hash *lines = xresize<line_hash>(nullptr, base + 3);
+  int count = 0;
+  for (;;) {
+    uint32_t h = 1;
+    size_t counted = 0;
+    int c;
+    if (!(flags & spacing_flags)) {
+      while ((c = file.get()) != '\n' && c >= 0) {
+        h = h * 127 + fold[c];
+        ++counted;
+      }
+    } else {
+      while ((c = file.get()) != '\n' && c >= 0) {
+        if (c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r')
+          continue;
+        h = h * 127 + fold[c];
+        ++counted;
+      }
+    }
+    if (c < 0 && counted == 0)
+      break;
+    if (size_t(count) == base) {
+      base = base * 3 / 2;
+      lines = xresize(lines, base + 3);
+    }
+    lines[++count].value = h == 0 ? 1 : int(h);
+  }
+  files[side] = lines;
+  comparison.line_count[side] = count;
+}
+
+// Shell sort by value, then serial, with the gaps 2^j - 1.
+void sort_line_hashes(line_hash *a, int n)
+{
+  if (n <= 1)
+    return;
+  long gap = 0;
+  for (long j = 1; j <= n; j *= 2)
+    gap = 2 * j - 1;
+  for (gap /= 2; gap != 0; gap /= 2) {
+    long last = n - gap;
+    for (long p = 1; p <= last; ++p) {
+      for (long q = p; q >= 1; q -= gap) {
+        line_hash &low = a[q], &high = a[q + gap];
+        if (high.value > low.value || (high.value == low.value && high.serial > low.serial))
+          break;
+        std::swap(low, high);
+      }
+    }
+  }
+}
+
+int add_candidate(int old_line, int new_line, int predecessor)
+{
+  if (pool_count == pool_capacity) {
+    pool_capacity = pool_capacity * 11 / 10;
+    pool = xresize(pool, size_t(pool_capacity));
+  }
+  pool[pool_count] = {old_line, new_line, predecessor};
+  return pool_count++;
+}
+
+// Newton's iteration from 1, until two successive values differ by at most 1.
+long integer_square_root(long n)
+{
+  if (n == 0)
+    return 0;
+  long x = 1, y;
+  do {
+    y = x;
+    x = (n / x + x) / 2;
+  } while (x - y > 1 || x - y < -1);
+  return x;
+}
+
+// Where y belongs in the k-list: past its end, or the first entry whose new line is not below y.
+int search(const int *klist, int k, int y)
+{
+  if (pool[klist[k]].new_line < y)
+    return k + 1;
+  int low = 0, high = k + 1, middle;
+  while ((middle = (low + high) / 2) > low) {
+    int t = pool[klist[middle]].new_line;
+    if (t > y)
+      high = middle;
+    else if (t < y)
+      low = middle;
+    else
+      return middle;
+  }
+  return middle + 1;
+}
+
+// The longest chain of candidates through the classes; returns the k-list index of its end.
+int find_candidates(const int *klass, int n, const int *member, int *klist, unsigned flags)
+{
+  int k = 0;
+  klist[0] = add_candidate(0, 0, 0);
+  if (n == 0)
+    return 0;
+  long bound = LONG_MAX;
+  if (!(flags & OPT_MINIMAL))
+    bound = std::max(256L, integer_square_root(n));
+  for (int i = 1; i <= n; ++i) {
+    int j = klass[i];
+    if (j == 0)
+      continue;
+    int y = -member[j];
+    int previous_l = 0;
+    int previous = klist[0];
+    long replacements = 0;
+    do {
+      if (y <= pool[previous].new_line)
+        continue;
+      int l = search(klist, k, y);
+      if (l != previous_l + 1)
+        previous = klist[l - 1];
+      if (l <= k) {
+        if (pool[klist[l]].new_line <= y)
+          continue;
+        int replaced = klist[l];
+        klist[l] = add_candidate(i, y, previous);
+        previous = replaced;
+        previous_l = l;
+        ++replacements;
+      } else {
+        klist[l] = add_candidate(i, y, previous);
+        ++k;
+        break;
+      }
+    } while ((y = member[++j]) > 0 && replacements < bound);
+  }
+  return k;
+}
+
+// The characters of the rest of a line, with its newline; an end of file counts one.
+int64_t skip_line(InputFile &file)
+{
+  int64_t count = 1;
+  int c;
+  while ((c = file.get()) != '\n' && c >= 0)
+    ++count;
+  return count;
+}
+
+// Compares the lines that J pairs, drops false pairs and records every line's end offset.
+void check_matches(InputFile &file1, InputFile &file2, unsigned flags)
+{
+  int *J = comparison.J;
+  int64_t *old_offsets = comparison.offsets[0], *new_offsets = comparison.offsets[1];
+  int old_count = comparison.line_count[0], new_count = comparison.line_count[1];
+  file1.seek(0);
+  file2.seek(0);
+  old_offsets[0] = new_offsets[0] = 0;
+  int64_t old_position = 0, new_position = 0;
+  int j = 1;
+  for (int i = 1; i <= old_count; ++i) {
+    if (J[i] == 0) {
+      old_offsets[i] = old_position += skip_line(file1);
+      continue;
+    }
+    while (j < J[i]) {
+      new_offsets[j] = new_position += skip_line(file2);
+      ++j;
+    }
+    int c, d;
+    if (flags & (spacing_flags | OPT_IGNORE_CASE)) {
+      for (;;) {
+        c = file1.get();
+        d = file2.get();
+        // A missing final newline on one side does not count under -b or -w.
+        if (flags & spacing_flags) {
+          if (c < 0 && d == '\n') {
+            ++new_position;
+            break;
+          }
+          if (c == '\n' && d < 0) {
+            ++old_position;
+            break;
+          }
+        }
+        ++old_position;
+        ++new_position;
+        if ((flags & OPT_IGNORE_SPACE_CHANGE) && is_space(c) && is_space(d)) {
+          while (c != '\n' && is_space(c)) {
+            c = file1.get();
+            ++old_position;
+          }
+          while (d != '\n' && is_space(d)) {
+            d = file2.get();
+            ++new_position;
+          }
+        } else if (flags & OPT_IGNORE_ALL_SPACE) {
+          while (is_space(c) && c != '\n') {
+            c = file1.get();
+            ++old_position;
+          }
+          while (is_space(d) && d != '\n') {
+            d = file2.get();
+            ++new_position;
+          }
+        }
+        bool equal = (c < 0 || d < 0) ? c == d : fold[c] == fold[d];
+        if (!equal) {
+          J[i] = 0;
+          if (c != '\n' && c >= 0)
+            old_position += skip_line(file1);
+          if (d != '\n' && d >= 0)
+            new_position += skip_line(file2);
+          break;
+        }
+        if (c == '\n' || c < 0)
+          break;
+      }
+    } else {
+      for (;;) {
+        ++old_position;
+        ++new_position;
+        c = file1.get();
+        d = file2.get();
+        if (c != d) {
+          J[i] = 0;
+          if (c != '\n' && c >= 0)
+            old_position += skip_line(file1);
+          if (d != '\n' && d >= 0)
+            new_position += skip_line(file2);
+          break;
+        }
+        if (c == '\n' || c < 0)
+          break;
+      }
+    }
+    old_offsets[i] = old_position;
+    new_offsets[j] = new_position;
+    ++j;
+  }
+  for (; j <= new_count; ++j)
+    new_offsets[j] = new_position += skip_line(file2);
+}
+
+void emit_changes(const char *path1, InputFile &file1, const char *path2, InputFile &file2,
+                  unsigned &flags)
+{
+  int *J = comparison.J;
+  int m = comparison.line_count[0], n = comparison.line_count[1];
+  file1.seek(0);
+  file2.seek(0);
+  J[0] = 0;
+  J[m + 1] = n + 1;
+  if (diff_settings.format == FORMAT_ED) {
+    // Backwards, so that the line numbers of an ed script stay valid while it runs.
+    for (int i0 = m; i0 >= 1;) {
+      while (i0 >= 1 && J[i0] == J[i0 + 1] - 1 && J[i0] != 0)
+        --i0;
+      int j0 = J[i0 + 1] - 1;
+      int i1 = i0 + 1;
+      while (i1 > 1 && J[i1 - 1] == 0)
+        --i1;
+      int j1 = J[i1 - 1] + 1;
+      J[i1] = j1;
+      record_change(path1, file1, path2, file2, i1, i0, j1, j0, flags);
+      i0 = i1 - 1;
+    }
+  } else {
+    for (int i0 = 1; i0 <= m;) {
+      while (i0 <= m && J[i0] == J[i0 - 1] + 1)
+        ++i0;
+      int j0 = J[i0 - 1] + 1;
+      int i1 = i0 - 1;
+      while (i1 < m && J[i1 + 1] == 0)
+        ++i1;
+      int j1 = J[i1 + 1] - 1;
+      J[i1] = j1;
+      record_change(path1, file1, path2, file2, i0, i1, j0, j1, flags);
+      i0 = i1 + 1;
+    }
+  }
+  if (m == 0)
+    record_change(path1, file1, path2, file2, 1, 0, 1, n, flags);
+}
+
+// The longest common subsequence of the two hashed files, into comparison.J.
+void match_lines(unsigned flags)
+{
+  int count[2] = {comparison.line_count[0], comparison.line_count[1]};
+  int &prefix = prefix_length, &suffix = suffix_length;
+  for (prefix = 0; prefix < count[0] && prefix < count[1] &&
+                   files[0][prefix + 1].value == files[1][prefix + 1].value;
+       ++prefix) {
+  }
+  for (suffix = 0; suffix < count[0] - prefix && suffix < count[1] - prefix &&
+                   files[0][count[0] - suffix].value == files[1][count[1] - suffix].value;
+       ++suffix) {
+  }
+  line_hash *rest[2];
+  int rest_count[2];
+  for (int side = 0; side < 2; ++side) {
+    rest[side] = files[side] + prefix;
+    rest_count[side] = count[side] - prefix - suffix;
+    for (int i = 0; i <= rest_count[side]; ++i)
+      rest[side][i].serial = i;
+    sort_line_hashes(rest[side], rest_count[side]);
+  }
+
+  // Equivalence classes: file 1 lines get the member index of their class's first line.
+  line_hash *a = rest[0], *b = rest[1];
+  int n = rest_count[0], m = rest_count[1];
+  int i = 1, j = 1;
+  while (i <= n && j <= m) {
+    if (a[i].value < b[j].value)
+      a[i++].value = 0;
+    else if (a[i].value == b[j].value)
+      a[i++].value = j;
+    else
+      ++j;
+  }
+  while (i <= n)
+    a[i++].value = 0;
+  b[m + 1].value = 0;
+  int *member = xresize<int>(nullptr, size_t(m) + 2);
+  j = 0;
+  while (++j <= m) {
+    member[j] = -b[j].serial;
+    while (b[j + 1].value == b[j].value) {
+      ++j;
+      member[j] = b[j].serial;
+    }
+  }
+  member[j] = -1;
+
+  int *klass = xresize<int>(nullptr, size_t(n) + 2);
+  int *scatter = xresize<int>(nullptr, size_t(n) + 1);
+  for (i = 1; i <= n; ++i)
+    scatter[a[i].serial] = a[i].value;
+  for (i = 1; i <= n; ++i)
+    klass[i] = scatter[i];
+  std::free(scatter);
+  std::free(files[0]);
+  std::free(files[1]);
+  files[0] = files[1] = nullptr;
+
+  pool_capacity = 100;
+  pool_count = 0;
+  pool = xresize<candidate>(nullptr, size_t(pool_capacity));
+  int *klist = xresize<int>(nullptr, size_t(n) + 2);
+  int k = find_candidates(klass, n, member, klist, flags);
+
+  int *J = comparison.J = xresize(comparison.J, size_t(count[0]) + 2);
+  for (i = 0; i <= count[0]; ++i)
+    J[i] = i <= prefix ? i : i > count[0] - suffix ? i + count[1] - count[0] : 0;
+  for (int q = klist[k]; pool[q].new_line != 0; q = pool[q].predecessor)
+    J[pool[q].old_line + prefix] = pool[q].new_line + prefix;
+
+  std::free(pool);
+  std::free(klist);
+  std::free(member);
+  std::free(klass);
+  pool = nullptr;
+}
+
+void trouble(const char *path, int code)
+{
+  compat::warnc(code, "%s", path);
+  diff_settings.exit_status |= STATUS_TROUBLE;
+}
+
+}
+
+int compare_files(const char *path1, const char *path2, unsigned flags)
+{
+  comparison.any_change = false;
+  reset_output_state();
+  choose_fold_table(flags);
+
+  bool dir1 = S_ISDIR(operand_status[0].st_mode), dir2 = S_ISDIR(operand_status[1].st_mode);
+  if (dir1 != dir2) {
+    // A directory facing a file is a difference.
+    diff_settings.exit_status |= STATUS_DIFFERENT;
+    return dir1 ? RESULT_DIR_VS_FILE : RESULT_FILE_VS_DIR;
+  }
+  if (std::strcmp(path1, "-") == 0 && std::strcmp(path2, "-") == 0)
+    return RESULT_SAME;
+
+  InputFile file1, file2;
+  if (!open_input(0, path1, flags, file1)) {
+    trouble(path1, errno);
+    return RESULT_TROUBLE;
+  }
+  if (!open_input(1, path2, flags, file2)) {
+    trouble(path2, errno);
+    file1.close();
+    return RESULT_TROUBLE;
+  }
+  int result = RESULT_SAME;
+  const struct stat &status1 = operand_status[0], &status2 = operand_status[1];
+  if (!(flags & (OPT_EMPTY_FIRST | OPT_EMPTY_SECOND)) && status1.st_size == status2.st_size &&
+      (status1.st_mode & S_IFMT) == (status2.st_mode & S_IFMT)) {
+    identity same = compare_bytes(file1, file2);
+    if (same == READ_FAILED) {
+      bool first = file1.failed();
+      trouble(first ? path1 : path2, first ? file1.error_code() : file2.error_code());
+      result = RESULT_TROUBLE;
+      goto done;
+    }
+    if (same == IDENTICAL)
+      goto done;
+  }
+  if (!(flags & OPT_TEXT) && (!looks_like_text(file1) || !looks_like_text(file2))) {
+    diff_settings.exit_status |= STATUS_DIFFERENT;
+    result = RESULT_BINARY;
+    goto done;
+  }
+  hash_lines(0, file1, status1.st_size, flags);
+  hash_lines(1, file2, status2.st_size, flags);
+  if (file1.failed() || file2.failed()) {
+    bool first = file1.failed();
+    trouble(first ? path1 : path2, first ? file1.error_code() : file2.error_code());
+    std::free(files[0]);
+    std::free(files[1]);
+    files[0] = files[1] = nullptr;
+    result = RESULT_TROUBLE;
+    goto done;
+  }
+  match_lines(flags);
+  comparison.offsets[0] = xresize(comparison.offsets[0], size_t(comparison.line_count[0]) + 2);
+  comparison.offsets[1] = xresize(comparison.offsets[1], size_t(comparison.line_count[1]) + 2);
+  check_matches(file1, file2, flags);
+  emit_changes(path1, file1, path2, file2, flags);
+  if (diff_settings.format == FORMAT_IFDEF) {
+    copy_rest_of_old_file(file1);
+  } else if (comparison.any_change) {
+    if (diff_settings.format == FORMAT_CONTEXT)
+      print_context_hunk(file1, file2, flags);
+    else if (diff_settings.format == FORMAT_UNIFIED)
+      print_unified_hunk(file1, file2, flags);
+  }
+  if (comparison.any_change) {
+    diff_settings.exit_status |= STATUS_DIFFERENT;
+    result = RESULT_DIFFER;
+  }
+done:
+  file1.close();
+  file2.close();
+  return result;
+}
