@@ -28,6 +28,11 @@ int64_t capacity = 125;          // grows by doubling, as the limits of the pars
 int64_t old_first = 0, old_count = 0, new_first = 0, new_count = 0;
 int64_t context_count = 0;
 int64_t start_line = 0;
+// What was added to a first line number to turn "after line N" of an empty range into the line
+// the range stands before. Reversal moves a range between the halves and must know it: the
+// unified form gives an empty new range as the line before it, and a reversed hunk that took
+// that number as is would insert its lines one line too early.
+int64_t old_first_shift = 0, new_first_shift = 0;
 
 constexpr int64_t max_line_number = INT64_MAX;
 
@@ -173,6 +178,7 @@ std::string_view hunk_line(int64_t i)
 bool read_next_hunk()
 {
   entries.clear();
+  old_first_shift = new_first_shift = 0;
   bool found;
   switch (state.patch_kind) {
   case PATCH_CONTEXT:
@@ -201,7 +207,10 @@ bool read_next_hunk()
 bool reverse_hunk()
 {
   int64_t last = hunk_last_index();
-  std::swap(old_first, new_first);
+  int64_t reversed_old_first = new_first + new_first_shift;
+  new_first = old_first - old_first_shift;
+  old_first = reversed_old_first;
+  std::swap(old_first_shift, new_first_shift);
   int64_t s = old_count + 1;
   bool kept_blank = hunk_line_kind(s) == '\n';
   if (kept_blank)
@@ -274,6 +283,14 @@ void parse_range(const char *text, bool zero_zero_rule, int64_t &first, int64_t 
   } else {
     count = 1;
   }
+}
+
+bool has_context_after(int64_t index)
+{
+  for (size_t i = size_t(index) + 1; i < entries.size(); i++)
+    if (entries[i].kind == ' ')
+      return true;
+  return false;
 }
 
 bool read_context_hunk()
@@ -459,22 +476,29 @@ bool read_context_hunk()
 
   if (header_index == 0)
     die("no --- found in patch at line %ld\n", start_line);
+  // The marker after the last line, read before the fill so that copies share its end.
+  if (!missing_new && last >= 0 && last < int64_t(entries.size()) && !entries[size_t(last)].text.empty() &&
+      entries[size_t(last)].kind != '=' && entries[size_t(last)].kind != '*' && skip_missing_newline_marker())
+    drop_final_newline(entries[size_t(last)]);
   if (missing_new) {
     // The line that ended the hunk belongs to what follows: read again from the header.
     patch_line_number = header_line;
     fseeko(patch_file, header_offset, SEEK_SET);
     entries.resize(size_t(header_index) + 1);
     limit = header_index + new_count;
-    if (context_count == 0 && new_count == 1) {
+    if (context_count == 0 && new_count == 1 && old_context_lines == 0) {
+      // A range without context names the line before the lines removed.
       new_count = 0;
+      new_first_shift = 1;
       limit--;
     }
     fill_from = 1;
     fill_to = header_index + 1;
     fill_count = new_count;
     last = limit;
-  } else if (context_count == 0 && fill_from != -1 && fill_count == 1) {
-    // A one-line null hunk becomes an insertion after that line.
+  } else if (context_count == 0 && fill_from != -1 && fill_count == 1 && !has_context_after(header_index)) {
+    // A one-line null hunk becomes an insertion after that line. With a context line to
+    // fill from, the range is a real line and the hunk is filled as usual.
     entries.erase(entries.begin() + 1);
     last--;
     header_index--;
@@ -513,9 +537,6 @@ bool read_context_hunk()
     if (!(target > last || target == header_index))
       malformed();
   }
-  if (!missing_new && !entries.empty() && !entries.back().text.empty() && entries.back().kind != '=' &&
-      entries.back().kind != '*' && skip_missing_newline_marker())
-    drop_final_newline(entries.back());
   entries.resize(size_t(last) + 1, HunkEntry{std::string(), 0, ' '});
   return true;
 }
@@ -555,8 +576,12 @@ bool read_unified_hunk()
   if (add_overflows(old_first, old_count) || add_overflows(new_first, new_count) ||
       add_overflows(old_count, new_count) || add_overflows(old_count + new_count, 1))
     malformed();
-  if (old_count == 0)
+  if (old_count == 0) {
     old_first++;
+    old_first_shift = 1;
+  }
+  if (new_count == 0)
+    new_first_shift = 1;
   int64_t last = old_count + new_count + 1;
   grow_until_above(last);
   entries.assign(size_t(last) + 1, HunkEntry{std::string(), 0, 0});
