@@ -603,51 +603,8 @@ patched_ten=$'1\n2\nthree\n3.5\n4\n5\n6\n7\n8\n10\n'
   expect_file "$(seq 1 10)"$'\n' ten
 }
 
-# A pair of files from a seed: lines drawn from a few words, so that hunks have look-alikes
-# nearby; the new file keeps, drops, changes and adds lines at random, and either file may
-# lack its final newline.
-make_pair() {
-  RANDOM=$1
-  local n=$((RANDOM % 30)) i
-  local -a old=() new=()
-  for ((i = 0; i < n; i++)); do old+=("w$((RANDOM % 6))"); done
-  for ((i = 0; i < n; i++)); do
-    case $((RANDOM % 10)) in
-      0) ;;
-      1) new+=("c$((RANDOM % 4))") ;;
-      2) new+=("${old[i]}" "a$((RANDOM % 4))") ;;
-      *) new+=("${old[i]}") ;;
-    esac
-  done
-  ((RANDOM % 5 == 0)) && new=("top" "${new[@]}")
-  if ((${#old[@]})); then printf '%s\n' "${old[@]}" >old; else : >old; fi
-  if ((${#new[@]})); then printf '%s\n' "${new[@]}" >new; else : >new; fi
-  if (($2)); then
-    ((RANDOM % 6 == 0)) && [[ -s old ]] && truncate -s -1 old
-    ((RANDOM % 6 == 0)) && [[ -s new ]] && truncate -s -1 new
-  fi
-  return 0
-}
-
 @test "round trip: the suite's diff in each format, then patch, gives the new file; -R the old" {
   [[ -x "$SUITE_BIN/diff" ]] || skip "diff is not built"
-  local diff seed format formats=("" -c -u -e -U0 -C0 -C1 -U1)
-  diff=$(suite_cmd diff)
-  for ((seed = 1; seed <= 100; seed++)); do
-    for format in "${formats[@]}"; do
-      local ed=0
-      [[ $format == -e ]] && ed=1
-      make_pair "$seed" $((!ed))
-      # shellcheck disable=SC2086
-      $diff $format old new >p && continue
-      nottyp -s -o out old p
-      [[ $status == 0 ]] && cmp -s out new || {
-        echo "seed $seed format '$format': forward, status $status"; cat stdout stderr p; return 1; }
-      ((ed)) && continue
-      nottyp -s -R -o back new p
-      [[ $status == 0 ]] && cmp -s back old || {
-        echo "seed $seed format '$format': reverse, status $status"; cat stdout stderr p; return 1; }
-    done
-  done
-  rm -f old.orig new.orig out.orig back.orig
+  # The loop runs outside bats, whose tracing makes long loops slow.
+  bash "$BATS_TEST_DIRNAME/roundtrip.bash" "$(suite_cmd diff)" "$(suite_cmd patch)" 100
 }
