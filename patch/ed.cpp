@@ -1,5 +1,6 @@
 // The ed-script applier: the file is held as a list of line references that the script's
 // a, c, d, i and s/.// commands edit; the result is written by following the list.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -205,6 +206,7 @@ void apply_ed_script()
       set_result_mode(result);
       run.temp_output.name.clear();
       renew_temp_file(run.temp_output);
+      run.run_status = std::max(run.run_status, 1);
     } else if (result != "-") {
       set_result_mode(result);
     }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "patch/patch.h"
@@ -180,17 +181,27 @@ bool read_next_hunk()
   entries.clear();
   old_first_shift = new_first_shift = 0;
   bool found;
-  switch (state.patch_kind) {
-  case PATCH_CONTEXT:
-  case PATCH_NEW_CONTEXT:
-    found = read_context_hunk();
-    break;
-  case PATCH_UNIFIED:
-    found = read_unified_hunk();
-    break;
-  default:
-    found = read_normal_hunk();
-    break;
+  try {
+    switch (state.patch_kind) {
+    case PATCH_CONTEXT:
+    case PATCH_NEW_CONTEXT:
+      found = read_context_hunk();
+      break;
+    case PATCH_UNIFIED:
+      found = read_unified_hunk();
+      break;
+    default:
+      found = read_normal_hunk();
+      break;
+    }
+  } catch (const std::bad_alloc &) {
+    // Under Plan A the patch is redone with Plan B, which needs far less memory.
+    entries.clear();
+    entries.shrink_to_fit();
+    if (!state.plan_a_active)
+      die("out of memory\n");
+    state.memory_exhausted = true;
+    return false;
   }
   if (!found)
     return false;

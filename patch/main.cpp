@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <new>
 #include <vector>
 
 #include "compat/getopt.h"
@@ -295,7 +296,24 @@ bool apply_one_patch()
 
 }  // namespace patch
 
+namespace {
+
+int run_patch(int argc, char **argv);
+
+}  // namespace
+
 int main(int argc, char **argv)
+{
+  try {
+    return run_patch(argc, argv);
+  } catch (const std::bad_alloc &) {
+    patch::die("out of memory\n");
+  }
+}
+
+namespace {
+
+int run_patch(int argc, char **argv)
 {
   using namespace patch;
   setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -333,3 +351,5 @@ int main(int argc, char **argv)
   }
   exit_patch(run.run_status);
 }
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Finishing a patch: the rest of the input, the result moved over the old file after its
 // backup, the rejects in their two forms, backup names and the creation of directories.
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -385,6 +386,8 @@ void finish_patch()
       result = run.temp_output.name;
       set_result_mode(result);
       keep_temp_file(run.temp_output);
+      // The result is not where it was asked for: the run must not end as a success.
+      run.run_status = std::max(run.run_status, 1);
     } else if (out != "-") {
       set_result_mode(result);
     }

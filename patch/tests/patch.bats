@@ -608,3 +608,99 @@ patched_ten=$'1\n2\nthree\n3.5\n4\n5\n6\n7\n8\n10\n'
   # The loop runs outside bats, whose tracing makes long loops slow.
   bash "$BATS_TEST_DIRNAME/roundtrip.bash" "$(suite_cmd diff)" "$(suite_cmd patch)" 100
 }
+
+@test "a result that cannot be put in place is kept and named, and the run fails" {
+  [[ -w /dev/full ]] || skip "no /dev/full"
+  printf -- '--- f\n+++ f\n@@ -1 +1 @@\n-a\n+b\n' >p
+  printf 'a\n' >f
+  # No backup in posix mode, so nothing but the copy touches the device.
+  POSIXLY_CORRECT=1 suite patch -s -o /dev/full f p
+  expect_status 1
+  local kept
+  kept=$(ls "$TMPDIR"/patcho*)
+  expect_stdout "Can't create /dev/full, output is in $kept: No space left on device"$'\n'
+  expect_file $'b\n' "$kept"
+  rm "$kept"
+}
+
+@test "hunk size limits of normal hunks" {
+  { echo 1,50000c1,50000; seq 1 50000 | sed 's/^/< /'; echo ---; seq 1 50000 | sed 's/^/> x/'; } >p
+  seq 1 50000 >f
+  suite patch -s f p
+  expect_run 2 '' $'patch: **** hunk too large (100001 lines) at line 1: 1,50000c1,50000\n'
+  { echo 1,50000c1,49999; seq 1 50000 | sed 's/^/< /'; echo ---; seq 1 49999 | sed 's/^/> x/'; } >p
+  suite patch -s f p
+  expect_status 0
+  [[ "$(sed -n '49999p' f)" == x49999 && $(wc -l <f) == 49999 ]]
+}
+
+@test "lines of 65536 bytes and more are matched and written whole" {
+  local long
+  long=$(head -c 70000 /dev/zero | tr '\0' 'y')
+  printf '1\n%s\n3\n' "$long" >f
+  printf -- '--- f\n+++ f\n@@ -1,3 +1,3 @@\n 1\n-%s\n+%sz\n 3\n' "$long" "$long" >p
+  suite patch -s f p
+  expect_status 0
+  [[ "$(sed -n 2p f)" == "${long}z" ]]
+  printf '1\n%s\n3\n' "${long}x" >f
+  suite patch -s -f f p
+  expect_status 1
+}
+
+@test "long options, -d and option order" {
+  mkdir sub
+  seq 1 10 >sub/ten
+  printf '%s' "$unified_ten" >p
+  suite patch --dry-run --silent -d sub -i ../p
+  expect_run 0 '' ''
+  expect_file "$(seq 1 10)"$'\n' sub/ten
+  suite patch -i ../p --directory=sub --quiet
+  expect_status 0
+  expect_file "$patched_ten" sub/ten
+  # With POSIXLY_CORRECT, options after an operand are operands.
+  POSIXLY_CORRECT=1 suite patch ten p -s
+  expect_run 2 '' $'patch: **** too many file arguments\n'
+  suite patch --bogus
+  expect_status 2
+  [[ "$(head -1 stderr)" == 'patch: unknown option -- bogus' ]]
+}
+
+@test "Prereq at the end of a line: found by Plan A only" {
+  printf 'release 4.0\n' >f
+  printf 'Prereq: 4.0\n--- f\n+++ f\n@@ -1 +1 @@\n-release 4.0\n+release 4.1\n' >p
+  cp f g
+  suite patch f p
+  expect_status 0
+  grep -qx 'Good.  This file appears to be the 4.0 version.' stdout
+  suite patch -f -x 8 g p
+  expect_status 0
+  grep -qx "Warning: this file doesn't appear to be the 4.0 version--patching anyway." stdout
+}
+
+@test "two of five hunks fail: the summary and the reject file" {
+  seq 1 30 >f
+  {
+    printf -- '--- f\n+++ f\n'
+    local at
+    for at in 2 8 14 20 26; do
+      local want=$at
+      ((at == 8 || at == 20)) && want=nope
+      printf '@@ -%d,3 +%d,3 @@\n %d\n-%s\n+X%d\n %d\n' $((at - 1)) $((at - 1)) $((at - 1)) "$want" "$at" $((at + 1))
+    done
+  } >p
+  suite patch -f f p
+  expect_status 1
+  grep -qx '2 out of 5 hunks failed--saving rejects to f.rej' stdout
+  [[ $(grep -c '^@@' f.rej) == 2 ]]
+  grep -qx -- '-nope' f.rej
+  [[ "$(sed -n '2p;14p;26p' f | tr '\n' ' ')" == 'X2 X14 X26 ' ]]
+}
+
+@test "-x 1 notes offset changes, -x 256 the line counts" {
+  { printf 'a\nb\n'; seq 1 10; } >ten
+  printf '%s' "$unified_ten" >p
+  suite patch -x 257 ten p
+  expect_status 0
+  grep -qx 'Offset changing from 0 to 2' stdout
+  grep -qx 'il=12 lfl=11' stdout
+}
