@@ -343,6 +343,7 @@ bool find_next_patch()
         state.skip_patch = true;
         return true;
       }
+      run.origfile.reset();  // ask again
     }
   }
   return true;

@@ -113,7 +113,14 @@ void write_input_line(int64_t line, bool newline)
     std::putc('\n', state.output_stream);
 }
 
-void write_text(int64_t i) { std::fwrite(hunk_line_text(i).data(), 1, hunk_line_text(i).size(), state.output_stream); }
+void write_text(int64_t i)
+{
+  const std::string &text = hunk_line_text(i);
+  std::fwrite(text.data(), 1, text.size(), state.output_stream);
+  // Under -D a directive follows: a line without its newline must not run into it.
+  if (settings.ifdef_mode && (text.empty() || text.back() != '\n'))
+    std::putc('\n', state.output_stream);
+}
 
 void write_marker(const std::string &line) { std::fputs(line.c_str(), state.output_stream); }
 

@@ -704,3 +704,36 @@ patched_ten=$'1\n2\nthree\n3.5\n4\n5\n6\n7\n8\n10\n'
   grep -qx 'Offset changing from 0 to 2' stdout
   grep -qx 'il=12 lfl=11' stdout
 }
+
+# Runs patch on a pseudo-terminal, typing the lines of $ANSWERS.
+on_terminal() {
+  command -v script >/dev/null || skip "no script(1) for a pseudo-terminal"
+  local cmd
+  cmd="$(suite_cmd patch) $*"
+  printf '%s' "$ANSWERS" | script -qec "$cmd" /dev/null >stdout 2>stderr && status=0 || status=$?
+}
+
+@test "on a terminal: answering n twice ignores an applied patch" {
+  printf '%s' "$patched_ten" >ten
+  printf '%s' "$unified_ten" >p
+  ANSWERS=$'n\nn\n' on_terminal -s ten p
+  expect_status 1
+  grep -q 'Assume -R? \[y\] Apply anyway? \[n\] 2 out of 2 hunks ignored--saving rejects to ten.rej' stdout
+  expect_file "$patched_ten" ten
+}
+
+@test "on a terminal: a name that is not there is asked for again" {
+  printf -- '@@ -2,3 +2,4 @@\n 2\n-3\n+three\n+3.5\n 4\n' >p
+  ANSWERS=$'nothere\nn\nten\n' on_terminal -s -i p
+  expect_status 0
+  grep -q 'File to patch: No file found--skip this patch? \[n\] File to patch: ' stdout
+  [[ "$(sed -n 3p ten)" == three ]]
+}
+
+@test "-D with a last line lacking its newline keeps the directives on their own lines" {
+  printf 'a\nb' >f
+  printf -- '--- f\n+++ f\n@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+B\n\\ No newline at end of file\n' >p
+  suite patch -s -D X f p
+  expect_status 0
+  expect_file $'a\n#ifndef X\nb\n#else\nB\n#endif /* X */\n' f
+}
