@@ -5,7 +5,7 @@
 #
 # For each size: a clean unified patch of many hunks, the same patch on a file with lines
 # inserted between the hunks (offsets), on a file whose first context line of every hunk
-# differs (fuzz 1), an already applied patch (-t: taken as reversed), a patch aimed at the
+# differs (fuzz 1; about 100 hunks), an already applied patch (-t: taken as reversed), a patch aimed at the
 # wrong file (every hunk searched through the whole file and rejected; fewer hunks), Plan B
 # (ours with -x 8; the machine's patch has no such switch and runs its usual way) and a
 # large ed script. Prints our time, the peer's and the ratio (ours / peer; below 1 is faster).
@@ -64,10 +64,13 @@ for k, c in enumerate(changes):
     shifted.extend(old[prev:c - 20]); shifted.append("inserted %d" % k); prev = c - 20
 shifted.extend(old[prev:])
 write("shifted", "".join(l + "\n" for l in shifted))
+# Each fuzzy hunk is first searched through the whole file without fuzz: about 100 of them.
+fuzz_changes = changes[:: max(1, len(changes) // 100)]
 fuzzy = list(old)
-for c in changes:
+for c in fuzz_changes:
     fuzzy[c - 3] = old[c - 3] + " fuzzed"
 write("fuzzy", "".join(l + "\n" for l in fuzzy))
+write("fuzz.diff", unified(fuzz_changes))
 write("wrong", "".join("unrelated %d\n" % i for i in range(n)))
 write("wrong.diff", unified(changes[:: max(1, len(changes) // 20)]))
 ed = []
@@ -98,7 +101,7 @@ for size in "${sizes[@]}"; do
   printf '%-22s %11s %11s %8s\n' case ours peer ratio
   run_case clean old clean.diff ""
   run_case offsets shifted clean.diff ""
-  run_case fuzz fuzzy clean.diff ""
+  run_case fuzz fuzzy fuzz.diff ""
   run_case already-applied new clean.diff "-t"
   run_case wrong-file wrong wrong.diff "-f"
   run_case plan-b old clean.diff "" "-x 8"
