@@ -206,27 +206,6 @@ void hash_lines(int side, InputFile &file, int64_t size, unsigned flags)
   comparison.line_count[side] = count;
 }
 
-// Shell sort by value, then serial, with the gaps 2^j - 1.
-void sort_line_hashes(line_hash *a, int n)
-{
-  if (n <= 1)
-    return;
-  long gap = 0;
-  for (long j = 1; j <= n; j *= 2)
-    gap = 2 * j - 1;
-  for (gap /= 2; gap != 0; gap /= 2) {
-    long last = n - gap;
-    for (long p = 1; p <= last; ++p) {
-      for (long q = p; q >= 1; q -= gap) {
-        line_hash &low = a[q], &high = a[q + gap];
-        if (high.value > low.value || (high.value == low.value && high.serial > low.serial))
-          break;
-        std::swap(low, high);
-      }
-    }
-  }
-}
-
 int add_candidate(int old_line, int new_line, int predecessor)
 {
   if (pool_count == pool_capacity) {
