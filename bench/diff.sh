@@ -67,13 +67,29 @@ make_tree() {
 
 printf '%-10s %8s %12s %12s %7s %12s %12s\n' shape lines "ours (s)" "machine (s)" ratio "ours (B)" "machine (B)"
 
+# A case whose single run of ours takes longer than this many seconds is reported as such.
+limit=${BENCH_LIMIT:-120}
+
 # time_pair LABEL LINES ARGS...: mean seconds of each program and the output sizes.
 time_pair() {
   local label=$1 lines=$2
   shift 2
   local csv=$work/times.csv runs=10
   (( lines >= 1000000 )) && runs=3
-  hyperfine --style none --warmup 1 --runs "$runs" -i --export-csv "$csv" \
+  local start end rc=0 warmup=1
+  start=$(date +%s.%N)
+  timeout "$limit" "$ours" "$@" > /dev/null || rc=$?
+  end=$(date +%s.%N)
+  if (( rc == 124 )); then
+    printf '%-10s %8d %12s\n' "$label" "$lines" ">$limit"
+    return
+  fi
+  # Slow cases run once.
+  if awk -v s="$start" -v e="$end" 'BEGIN { exit !(e - s > 5) }'; then
+    runs=1
+    warmup=0
+  fi
+  hyperfine --style none --warmup "$warmup" --runs "$runs" -i --export-csv "$csv" \
     "$ours $* > /dev/null" "$theirs $* > /dev/null" > /dev/null 2>&1
   local t_ours t_theirs
   t_ours=$(awk -F, 'NR == 2 { print $2 }' "$csv")

@@ -211,7 +211,11 @@ void print_file_header(const char *mark, const char *path, const char *label,
     return;
   }
   time_t when = status.st_mtime;
-  std::printf("%s %s\t%s", mark, path, std::ctime(&when));
+  const char *text = std::ctime(&when);
+  if (text == nullptr)  // a time beyond the calendar's years: show the seconds
+    std::printf("%s %s\t%lld\n", mark, path, static_cast<long long>(when));
+  else
+    std::printf("%s %s\t%s", mark, path, text);
 }
 
 char change_letter(const change_range &r)
