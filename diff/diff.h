@@ -109,6 +109,7 @@ void report_result(int result, const char *path1, const char *path2, const char 
 void report_only_in(const char *dir_buffer, size_t length, const char *name);
 
 // Engine.
+void sort_line_hashes(line_hash *lines, int n);
 int compare_files(const char *path1, const char *path2, unsigned flags);
 
 // Output.

@@ -133,31 +133,69 @@ bool looks_like_text(InputFile &file)
   return std::memchr(block, '\0', got) == nullptr;
 }
 
+// The hash of one line's bytes (without its newline), adding to h and to the counted bytes.
+inline uint32_t hash_bytes(uint32_t h, const unsigned char *data, size_t length, bool spacing,
+                           size_t &counted)
+{
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char c = data[i];
+    if (spacing && (c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'))
+      continue;
+    h = h * 127 + fold[c];
+    ++counted;
+  }
+  return h;
+}
+
+// The same hash eight bytes at a step: h * 127^8 + c0 * 127^7 + ... + c7, all modulo 2^32,
+// which keeps the chain of dependent multiplications short.
+template <bool folding>
+uint32_t hash_plain(uint32_t h, const unsigned char *data, size_t length)
+{
+  constexpr uint32_t p1 = 127, p2 = p1 * p1, p3 = p2 * p1, p4 = p3 * p1, p5 = p4 * p1,
+                     p6 = p5 * p1, p7 = p6 * p1, p8 = p7 * p1;
+  auto f = [](unsigned char c) -> uint32_t { return folding ? fold[c] : c; };
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    const unsigned char *d = data + i;
+    h = h * p8 + (f(d[0]) * p7 + f(d[1]) * p6 + f(d[2]) * p5 + f(d[3]) * p4) +
+        (f(d[4]) * p3 + f(d[5]) * p2 + f(d[6]) * p1 + f(d[7]));
+  }
+  for (; i < length; ++i)
+    h = h * 127 + f(data[i]);
+  return h;
+}
+
 void hash_lines(int side, InputFile &file, int64_t size, unsigned flags)
 {
   file.seek(0);
+  bool spacing = flags & spacing_flags;
   size_t base = std::max<int64_t>(100, size / 25);
   line_hash *lines = xresize<line_hash>(nullptr, base + 3);
   int count = 0;
   for (;;) {
     uint32_t h = 1;
     size_t counted = 0;
-    int c;
-    if (!(flags & spacing_flags)) {
-      while ((c = file.get()) != '\n' && c >= 0) {
-        h = h * 127 + fold[c];
-        ++counted;
-      }
+    const unsigned char *data;
+    size_t length;
+    if (file.buffered_line(data, length)) {
+      if (spacing)
+        h = hash_bytes(h, data, length - 1, spacing, counted);
+      else if (flags & OPT_IGNORE_CASE)
+        h = hash_plain<true>(h, data, length - 1);
+      else
+        h = hash_plain<false>(h, data, length - 1);
+      file.advance(length);
     } else {
+      // A line across the end of the buffer, or the last line without its newline.
+      int c;
       while ((c = file.get()) != '\n' && c >= 0) {
-        if (c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r')
-          continue;
-        h = h * 127 + fold[c];
-        ++counted;
+        unsigned char byte = static_cast<unsigned char>(c);
+        h = hash_bytes(h, &byte, 1, spacing, counted);
       }
+      if (c < 0 && counted == 0)
+        break;
     }
-    if (c < 0 && counted == 0)
-      break;
     if (size_t(count) == base) {
       base = base * 3 / 2;
       lines = xresize(lines, base + 3);
@@ -166,27 +204,6 @@ void hash_lines(int side, InputFile &file, int64_t size, unsigned flags)
   }
   files[side] = lines;
   comparison.line_count[side] = count;
-}
-
-// Shell sort by value, then serial, with the gaps 2^j - 1.
-void sort_line_hashes(line_hash *a, int n)
-{
-  if (n <= 1)
-    return;
-  long gap = 0;
-  for (long j = 1; j <= n; j *= 2)
-    gap = 2 * j - 1;
-  for (gap /= 2; gap != 0; gap /= 2) {
-    long last = n - gap;
-    for (long p = 1; p <= last; ++p) {
-      for (long q = p; q >= 1; q -= gap) {
-        line_hash &low = a[q], &high = a[q + gap];
-        if (high.value > low.value || (high.value == low.value && high.serial > low.serial))
-          break;
-        std::swap(low, high);
-      }
-    }
-  }
 }
 
 int add_candidate(int old_line, int new_line, int predecessor)
@@ -212,22 +229,31 @@ long integer_square_root(long n)
   return x;
 }
 
-// Where y belongs in the k-list: past its end, or the first entry whose new line is not below y.
-int search(const int *klist, int k, int y)
+// Where y belongs in the k-list: the first entry whose new line is not below y, or k + 1 past
+// the end. The new lines of the entries rise strictly, and within one walk y rises, so the
+// search gallops forward from above the previous answer; the answer is the one a plain binary
+// search over the whole list gives.
+int search(const int *klist_new, int k, int y, int above)
 {
-  if (pool[klist[k]].new_line < y)
+  if (klist_new[k] < y)
     return k + 1;
-  int low = 0, high = k + 1, middle;
-  while ((middle = (low + high) / 2) > low) {
-    int t = pool[klist[middle]].new_line;
-    if (t > y)
-      high = middle;
-    else if (t < y)
+  int low = above, step = 1, high = low + 1;
+  while (high <= k && klist_new[high] < y) {
+    low = high;
+    step *= 2;
+    high = low + step;
+  }
+  if (high > k + 1)
+    high = k + 1;
+  // klist_new[low] < y <= klist_new[high] (or high is k + 1).
+  while (high - low > 1) {
+    int middle = low + (high - low) / 2;
+    if (klist_new[middle] < y)
       low = middle;
     else
-      return middle;
+      high = middle;
   }
-  return middle + 1;
+  return high;
 }
 
 // The longest chain of candidates through the classes; returns the k-list index of its end.
@@ -237,6 +263,9 @@ int find_candidates(const int *klass, int n, const int *member, int *klist, unsi
   klist[0] = add_candidate(0, 0, 0);
   if (n == 0)
     return 0;
+  // The new line of each k-list entry, kept beside it for the searches.
+  int *klist_new = xresize<int>(nullptr, size_t(n) + 2);
+  klist_new[0] = 0;
   long bound = LONG_MAX;
   if (!(flags & OPT_MINIMAL))
     bound = std::max(256L, integer_square_root(n));
@@ -247,34 +276,50 @@ int find_candidates(const int *klass, int n, const int *member, int *klist, unsi
     int y = -member[j];
     int previous_l = 0;
     int previous = klist[0];
+    int previous_new = 0;  // pool[previous].new_line
+    int searched = 0;      // the answer of the last search in this walk
     long replacements = 0;
     do {
-      if (y <= pool[previous].new_line)
+      if (y <= previous_new)
         continue;
-      int l = search(klist, k, y);
-      if (l != previous_l + 1)
+      int l = search(klist_new, k, y, searched);
+      searched = l - 1;
+      if (l != previous_l + 1) {
         previous = klist[l - 1];
+        previous_new = klist_new[l - 1];
+      }
       if (l <= k) {
-        if (pool[klist[l]].new_line <= y)
+        if (klist_new[l] <= y)
           continue;
         int replaced = klist[l];
+        int replaced_new = klist_new[l];
         klist[l] = add_candidate(i, y, previous);
+        klist_new[l] = y;
         previous = replaced;
+        previous_new = replaced_new;
         previous_l = l;
         ++replacements;
       } else {
         klist[l] = add_candidate(i, y, previous);
+        klist_new[l] = y;
         ++k;
         break;
       }
     } while ((y = member[++j]) > 0 && replacements < bound);
   }
+  std::free(klist_new);
   return k;
 }
 
 // The characters of the rest of a line, with its newline; an end of file counts one.
 int64_t skip_line(InputFile &file)
 {
+  const unsigned char *data;
+  size_t length;
+  if (file.buffered_line(data, length)) {
+    file.advance(length);
+    return int64_t(length);
+  }
   int64_t count = 1;
   int c;
   while ((c = file.get()) != '\n' && c >= 0)
@@ -352,6 +397,21 @@ void check_matches(InputFile &file1, InputFile &file2, unsigned flags)
           break;
       }
     } else {
+      const unsigned char *line1, *line2;
+      size_t length1, length2;
+      if (file1.buffered_line(line1, length1) && file2.buffered_line(line2, length2)) {
+        // Both whole lines at hand: compare them at once.
+        if (length1 != length2 || std::memcmp(line1, line2, length1) != 0)
+          J[i] = 0;
+        file1.advance(length1);
+        file2.advance(length2);
+        old_position += int64_t(length1);
+        new_position += int64_t(length2);
+        old_offsets[i] = old_position;
+        new_offsets[j] = new_position;
+        ++j;
+        continue;
+      }
       for (;;) {
         ++old_position;
         ++new_position;
@@ -520,7 +580,8 @@ int compare_files(const char *path1, const char *path2, unsigned flags)
   if (std::strcmp(path1, "-") == 0 && std::strcmp(path2, "-") == 0)
     return RESULT_SAME;
 
-  InputFile file1, file2;
+  // The readers keep their buffers from one comparison to the next.
+  static InputFile file1, file2;
   if (!open_input(0, path1, flags, file1)) {
     trouble(path1, errno);
     return RESULT_TROUBLE;

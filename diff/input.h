@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <sys/types.h>
 
 class InputFile {
@@ -26,6 +27,22 @@ public:
       return buffer_[position_++];
     return refill();
   }
+  // The bytes from the read position through the next newline, when the buffer holds them all
+  // (loading the next block first if the buffer is used up); false otherwise.
+  bool buffered_line(const unsigned char *&data, size_t &length)
+  {
+    if (position_ == length_ && !fill())
+      return false;
+    const unsigned char *start = buffer_ + position_;
+    const void *newline = std::memchr(start, '\n', length_ - position_);
+    if (newline == nullptr)
+      return false;
+    data = start;
+    length = size_t(static_cast<const unsigned char *>(newline) - start) + 1;
+    return true;
+  }
+  // Steps over bytes that buffered_line showed.
+  void advance(size_t count) { position_ += count; }
   // Up to count bytes into out; the number read.
   size_t read(unsigned char *out, size_t count);
   void seek(int64_t offset);

@@ -114,6 +114,14 @@ int print_lines(const int64_t *offsets, int first, int last, InputFile &file, in
       else if (format != FORMAT_UNIFIED)
         out(' ');
     }
+    const unsigned char *data;
+    size_t whole;
+    if (!(flags & OPT_EXPAND_TABS) && file.buffered_line(data, whole) && int64_t(whole) == length &&
+        !(format == FORMAT_ED && whole == 2 && data[0] == '.')) {
+      fwrite_unlocked(data, 1, whole, stdout);
+      file.advance(whole);
+      continue;
+    }
     int column = 0;
     int previous = 0;
     for (int64_t j = 0; j < length; ++j) {
@@ -203,7 +211,11 @@ void print_file_header(const char *mark, const char *path, const char *label,
     return;
   }
   time_t when = status.st_mtime;
-  std::printf("%s %s\t%s", mark, path, std::ctime(&when));
+  const char *text = std::ctime(&when);
+  if (text == nullptr)  // a time beyond the calendar's years: show the seconds
+    std::printf("%s %s\t%lld\n", mark, path, static_cast<long long>(when));
+  else
+    std::printf("%s %s\t%s", mark, path, text);
 }
 
 char change_letter(const change_range &r)
