@@ -204,8 +204,7 @@ void apply_ed_script()
     if (move_output_file(run.temp_output, result) == -1) {
       result = run.temp_output.name;
       set_result_mode(result);
-      run.temp_output.name.clear();
-      renew_temp_file(run.temp_output);
+      keep_temp_file(run.temp_output);
       run.run_status = std::max(run.run_status, 1);
     } else if (result != "-") {
       set_result_mode(result);

@@ -25,7 +25,6 @@ bool interrupt_ignored = false;
 // Copies of the temporary names for the signal handler, which must not touch std::string.
 constexpr size_t signal_name_size = 4096;
 char signal_names[4][signal_name_size];
-volatile sig_atomic_t signal_keep[4];
 
 void remember_for_signals()
 {
@@ -35,14 +34,12 @@ void remember_for_signals()
     if (files[i]->name.size() < signal_name_size)
       std::memcpy(signal_names[i], files[i]->name.c_str(), files[i]->name.size() + 1);
   }
-  signal_keep[1] = run.keep_temp_output;
-  signal_keep[2] = run.keep_temp_rejects;
 }
 
 extern "C" void on_fatal_signal(int)
 {
   for (int i = 0; i < 4; i++)
-    if (signal_names[i][0] != '\0' && !signal_keep[i])
+    if (signal_names[i][0] != '\0')
       unlink(signal_names[i]);
   _exit(2);
 }
@@ -103,9 +100,10 @@ void remove_temp_files()
 {
   if (!run.temp_input.name.empty())
     unlink(run.temp_input.name.c_str());
-  if (!run.temp_output.name.empty() && !run.keep_temp_output)
+  // A kept result or reject file is no longer named here (keep_temp_file).
+  if (!run.temp_output.name.empty())
     unlink(run.temp_output.name.c_str());
-  if (!run.temp_reject.name.empty() && !run.keep_temp_rejects)
+  if (!run.temp_reject.name.empty())
     unlink(run.temp_reject.name.c_str());
   if (!run.temp_patch.name.empty())
     unlink(run.temp_patch.name.c_str());
@@ -187,6 +185,12 @@ void renew_temp_file(TempFile &file)
     close(file.fd);
   file.fd = -1;
   make_temp_file(file);
+}
+
+void keep_temp_file(TempFile &file)
+{
+  file.name.clear();
+  renew_temp_file(file);
 }
 
 FILE *open_temp_for_writing(TempFile &file)

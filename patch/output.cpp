@@ -349,14 +349,6 @@ int move_output_file(TempFile &from, const std::string &to)
   return -1;
 }
 
-// Keeps a temporary file that holds the only copy of a result: it stays where the note said,
-// and a fresh file takes its place for the rest of the run.
-void keep_temp_file(TempFile &file)
-{
-  file.name.clear();
-  renew_temp_file(file);
-}
-
 void set_result_mode(const std::string &name)
 {
   chmod(name.c_str(), settings.result_mode);

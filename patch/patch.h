@@ -84,8 +84,6 @@ struct run_state {
   Name patchfile;        // slot 1: the patch file
   int operand_count = 0; // slots filled through -i and operands
   int run_status = 0;    // exit status so far
-  bool keep_temp_output = false;   // the result could not be moved and stays
-  bool keep_temp_rejects = false;  // the rejects could not be moved and stay
 };
 extern run_state run;
 
@@ -132,6 +130,8 @@ bool file_exists(const std::string &name);
 // ---- temporary files ----
 void make_temp_file(TempFile &file);
 void renew_temp_file(TempFile &file);  // a fresh empty file under a new name
+// Leaves the file where it is, holding the only copy of a result, and renews the slot.
+void keep_temp_file(TempFile &file);
 FILE *open_temp_for_writing(TempFile &file);  // truncated, on a duplicate descriptor
 
 // ---- patch-file reader ----
@@ -188,5 +188,6 @@ void set_result_mode(const std::string &name);
 
 // ---- ed scripts ----
 void apply_ed_script();
+void free_ed_lines();
 
 }  // namespace patch
