@@ -112,12 +112,15 @@ void apply_ed_script()
   ed_cursor = Position{ed_lines.end(), 0};
   recent = ed_cursor;
   enum { COMMAND, APPENDING, INSERTING } mode = COMMAND;
+  int64_t script_start = ftello(patch_file);
   int64_t end_offset;
+  int64_t after_end = -1;  // the offset after the line that ended the script
   for (;;) {
     int64_t offset = ftello(patch_file);
     end_offset = offset;
     if (pgetline() < 0)
       break;
+    after_end = ftello(patch_file);
     if (mode == COMMAND) {
       const char *p = line_buf;
       if (!is_digit(static_cast<unsigned char>(*p))) {
@@ -191,7 +194,11 @@ void apply_ed_script()
     mode = APPENDING;
     ed_line_total++;
   }
-  set_next_scan(end_offset, patch_line_number + 1);
+  // A script that ends at its first line would be found again and again: step past that line.
+  if (end_offset == script_start && after_end != -1)
+    set_next_scan(after_end, patch_line_number + 2);
+  else
+    set_next_scan(end_offset, patch_line_number + 1);
   if (state.skip_patch) {
     free_ed_lines();
     return;

@@ -737,3 +737,11 @@ on_terminal() {
   expect_status 0
   expect_file $'a\n#ifndef X\nb\n#else\nB\n#endif /* X */\n' f
 }
+
+@test "an ed script that ends at its first line is not found again forever" {
+  seq 1 3 >f
+  printf '2,3d--- 3,4 ----\n0a\ntop\n.\n' >p
+  timeout 60 $(suite_cmd patch) -s f p >stdout 2>stderr && status=0 || status=$?
+  expect_status 0
+  expect_file $'top\n1\n2\n3\n' f
+}
