@@ -741,7 +741,10 @@ on_terminal() {
 @test "an ed script that ends at its first line is not found again forever" {
   seq 1 3 >f
   printf '2,3d--- 3,4 ----\n0a\ntop\n.\n' >p
-  timeout 60 $(suite_cmd patch) -s f p >stdout 2>stderr && status=0 || status=$?
+  # The search goes on after that line and finds the next script, which names no file.
+  timeout 60 setsid -w $(suite_cmd patch) f p </dev/null >stdout 2>stderr && status=0 || status=$?
   expect_status 0
-  expect_file $'top\n1\n2\n3\n' f
+  grep -qx 'Hmm...  The next patch looks like an ed script to me...' stdout
+  grep -qx 'Skipping patch...' stdout
+  expect_file $'1\n2\n3\n' f
 }
