@@ -748,3 +748,11 @@ on_terminal() {
   grep -qx 'Skipping patch...' stdout
   expect_file $'1\n2\n3\n' f
 }
+
+@test "an out-of-sync hunk stops the run with status 2 and leaves the file" {
+  printf 'a\nb\n' >f
+  printf '*** f\n--- f\n***************\n*** 1,2 ****\n! a\n  b\n--- 1,2 ----\n  a\n! B\n' >p
+  suite patch -s f p
+  expect_run 2 $'Out-of-sync patch, lines 5,8--mangled text or line numbers, maybe?\noldchar = \'!\', newchar = \' \'\n' ''
+  expect_file $'a\nb\n' f
+}
