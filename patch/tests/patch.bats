@@ -756,3 +756,16 @@ on_terminal() {
   expect_run 2 $'Out-of-sync patch, lines 5,8--mangled text or line numbers, maybe?\noldchar = \'!\', newchar = \' \'\n' ''
   expect_file $'a\nb\n' f
 }
+
+@test "the Index name counts only in posix mode when header names are given" {
+  printf 'x\n' >g
+  printf 'Index: g\n--- old/g\n+++ new/g\n@@ -1 +1 @@\n-x\n+y\n' >p
+  mkdir old new  # where the rejects of the skipped patch go
+  nottyp -p0 -i p
+  expect_status 1
+  grep -qx 'Skipping patch...' stdout
+  expect_file $'x\n' g
+  nottyp --posix -s -p0 -i p
+  expect_status 0
+  expect_file $'y\n' g
+}
