@@ -139,13 +139,22 @@ int64_t parse_line_number(const char *text, const char **end)
 
 bool skip_missing_newline_marker()
 {
+  // In an indented patch the marker is indented too.
+  int64_t start = patch_indent > 0 ? ftello(patch_file) : -1;
+  int column = 0;
   int c = std::getc(patch_file);
+  while (column < patch_indent && (c == ' ' || c == 'X' || c == '\t')) {
+    column = c == '\t' ? column + 8 - column % 8 : column + 1;
+    c = std::getc(patch_file);
+  }
   if (c == '\\') {
     while ((c = std::getc(patch_file)) != EOF && c != '\n') {
     }
     return true;
   }
-  if (c != EOF)
+  if (start != -1)
+    fseeko(patch_file, start, SEEK_SET);
+  else if (c != EOF)
     std::ungetc(c, patch_file);
   return false;
 }

@@ -322,6 +322,14 @@ patched_ten=$'1\n2\nthree\n3.5\n4\n5\n6\n7\n8\n10\n'
   expect_file $'one\n2\nthree\n4\n5\n6\n7\n8\n9\n10\n' ten
 }
 
+@test "an indented patch has its no-newline markers indented too" {
+  printf 'a\nb' >f
+  printf '    --- f\n    +++ f\n    @@ -1,2 +1,2 @@\n     a\n    -b\n    \\ No newline at end of file\n    +B\n    \\ No newline at end of file\n' >p
+  suite patch -s f p
+  expect_status 0
+  expect_file $'a\nB' f
+}
+
 @test "-x 8 forces Plan B with the same results, long lines included" {
   long=$(printf '%05000d' 0)
   { seq 1 500; echo "$long"; seq 501 1000; } >f
