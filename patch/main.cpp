@@ -223,6 +223,12 @@ void make_temp_files()
   std::string directory = dir != nullptr && *dir != '\0' ? dir : compat::paths::tmpdir;
   while (directory.size() > 1 && directory.back() == '/')
     directory.pop_back();
+  // -d changes the working directory later: the names must not depend on it.
+  if (directory[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr)
+      directory = std::string(cwd) + "/" + directory;
+  }
   run.tmpdir = directory;
   run.temp_output.prefix = "patcho";
   run.temp_input.prefix = "patchi";

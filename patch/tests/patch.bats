@@ -662,9 +662,12 @@ patched_ten=$'1\n2\nthree\n3.5\n4\n5\n6\n7\n8\n10\n'
   suite patch --dry-run --silent -d sub -i ../p
   expect_run 0 '' ''
   expect_file "$(seq 1 10)"$'\n' sub/ten
-  suite patch -i ../p --directory=sub --quiet
+  # A relative temporary directory still works after -d.
+  mkdir reltmp
+  TMPDIR=reltmp suite patch -i ../p --directory=sub --quiet
   expect_status 0
   expect_file "$patched_ten" sub/ten
+  [[ -z "$(ls -A reltmp)" ]]
   # With POSIXLY_CORRECT, options after an operand are operands.
   POSIXLY_CORRECT=1 suite patch ten p -s
   expect_run 2 '' $'patch: **** too many file arguments\n'
