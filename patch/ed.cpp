@@ -51,7 +51,7 @@ Position node_number(int64_t number)
   return from;
 }
 
-[[noreturn]] void bad_address() { die("invalid address at line %ld: %s", patch_line_number, line_buf); }
+[[noreturn]] void bad_address() { die("invalid address at line %ld: %s", patch_line_number, line_buffer); }
 
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -70,10 +70,10 @@ void write_result()
         die("unexpected end of file");
       position = ftello(patch_file);
       size_t skip = 0;
-      while (int64_t(skip) < line.strip && skip < line_len && line_buf[skip] != '\n')
+      while (int64_t(skip) < line.strip && skip < line_len && line_buffer[skip] != '\n')
         skip++;
-      std::fwrite(line_buf + skip, 1, line_len - skip, out);
-      if (std::memchr(line_buf + skip, '\n', line_len - skip) == nullptr)
+      std::fwrite(line_buffer + skip, 1, line_len - skip, out);
+      if (std::memchr(line_buffer + skip, '\n', line_len - skip) == nullptr)
         std::putc('\n', out);
     } else {
       std::string_view text = input_line(line.where, 0);
@@ -122,7 +122,7 @@ void apply_ed_script()
       break;
     after_end = ftello(patch_file);
     if (mode == COMMAND) {
-      const char *p = line_buf;
+      const char *p = line_buffer;
       if (!is_digit(static_cast<unsigned char>(*p))) {
         patch_line_number--;
         break;
@@ -137,9 +137,9 @@ void apply_ed_script()
           bad_address();
       } else if (command == 's') {
         if (second != -1)
-          die("unsupported address range at line %ld: %s", patch_line_number, line_buf);
+          die("unsupported address range at line %ld: %s", patch_line_number, line_buffer);
         if (std::strncmp(p, "/.//", 4) != 0)
-          die("unsupported substitution at line %ld: %s", patch_line_number, line_buf);
+          die("unsupported substitution at line %ld: %s", patch_line_number, line_buffer);
         p += 4;
       } else if (command != 'c' && command != 'd') {
         patch_line_number--;
@@ -172,7 +172,7 @@ void apply_ed_script()
       }
       continue;
     }
-    if (std::strcmp(line_buf, ".\n") == 0) {
+    if (std::strcmp(line_buffer, ".\n") == 0) {
       mode = COMMAND;
       continue;
     }

@@ -11,12 +11,12 @@
 
 namespace patch {
 
-char *line_buf = nullptr;
+char *line_buffer = nullptr;
 size_t line_len = 0;
 
 namespace {
 
-size_t line_buf_size = 0;
+size_t line_buffer_size = 0;
 
 struct HunkEntry {
   std::string text;  // the line without its prefix, or the whole line for headers
@@ -24,7 +24,7 @@ struct HunkEntry {
   char kind;         // ' ', '-', '+', '!', '*', '=', or '\n' for a kept blank separator
 };
 
-std::vector<HunkEntry> entries;  // index 0 .. last index
+std::vector<HunkEntry> hunk_lines;  // index 0 .. last index
 int64_t capacity = 125;          // grows by doubling, as the limits of the parser assume
 int64_t old_first = 0, old_count = 0, new_first = 0, new_count = 0;
 int64_t context_count = 0;
@@ -39,7 +39,7 @@ constexpr int64_t max_line_number = INT64_MAX;
 
 [[noreturn]] void malformed()
 {
-  die("malformed patch at line %ld: %s", patch_line_number, line_buf);
+  die("malformed patch at line %ld: %s", patch_line_number, line_buffer);
 }
 
 bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -49,10 +49,10 @@ bool add_overflows(int64_t a, int64_t b) { return b > 0 && a > max_line_number -
 
 void store(int64_t index, std::string text, char kind)
 {
-  if (index >= int64_t(entries.size()))
-    entries.resize(size_t(index) + 1, HunkEntry{std::string(), 0, 0});
+  if (index >= int64_t(hunk_lines.size()))
+    hunk_lines.resize(size_t(index) + 1, HunkEntry{std::string(), 0, 0});
   size_t length = text.size();
-  entries[size_t(index)] = HunkEntry{std::move(text), length, kind};
+  hunk_lines[size_t(index)] = HunkEntry{std::move(text), length, kind};
 }
 
 // The text of a hunk line after its prefix of `skip` characters; a line that is only its mark
@@ -60,8 +60,8 @@ void store(int64_t index, std::string text, char kind)
 std::string text_after(size_t skip)
 {
   if (line_len <= skip)
-    return line_len > 0 && line_buf[line_len - 1] == '\n' ? std::string("\n") : std::string();
-  return std::string(line_buf + skip, line_len - skip);
+    return line_len > 0 && line_buffer[line_len - 1] == '\n' ? std::string("\n") : std::string();
+  return std::string(line_buffer + skip, line_len - skip);
 }
 
 void drop_final_newline(HunkEntry &entry)
@@ -86,11 +86,11 @@ bool read_normal_hunk();
 
 ssize_t pgetline()
 {
-  ssize_t got = getline(&line_buf, &line_buf_size, patch_file);
+  ssize_t got = getline(&line_buffer, &line_buffer_size, patch_file);
   if (got < 0) {
     line_len = 0;
-    if (line_buf != nullptr)
-      line_buf[0] = '\0';
+    if (line_buffer != nullptr)
+      line_buffer[0] = '\0';
     return -1;
   }
   patch_line_number++;
@@ -99,15 +99,15 @@ ssize_t pgetline()
     int column = 0;
     size_t skip = 0;
     while (skip < length && column < patch_indent) {
-      if (line_buf[skip] == ' ' || line_buf[skip] == 'X')
+      if (line_buffer[skip] == ' ' || line_buffer[skip] == 'X')
         column++;
-      else if (line_buf[skip] == '\t')
+      else if (line_buffer[skip] == '\t')
         column += 8 - column % 8;
       else
         break;
       skip++;
     }
-    std::memmove(line_buf, line_buf + skip, length - skip + 1);
+    std::memmove(line_buffer, line_buffer + skip, length - skip + 1);
     length -= skip;
   }
   line_len = length;
@@ -162,7 +162,7 @@ bool skip_missing_newline_marker()
 void reset_patch_state()
 {
   old_first = old_count = new_first = new_count = 0;
-  entries.clear();
+  hunk_lines.clear();
   patch_indent = 0;
 }
 
@@ -171,23 +171,23 @@ int64_t hunk_old_first() { return old_first; }
 int64_t hunk_old_count() { return old_count; }
 int64_t hunk_new_first() { return new_first; }
 int64_t hunk_new_count() { return new_count; }
-int64_t hunk_last_index() { return int64_t(entries.size()) - 1; }
+int64_t hunk_last_index() { return int64_t(hunk_lines.size()) - 1; }
 int64_t hunk_context() { return context_count; }
-size_t hunk_line_length(int64_t i) { return entries[size_t(i)].length; }
+size_t hunk_line_length(int64_t i) { return hunk_lines[size_t(i)].length; }
 char hunk_line_kind(int64_t i)
 {
-  return i >= 0 && i < int64_t(entries.size()) ? entries[size_t(i)].kind : '^';
+  return i >= 0 && i < int64_t(hunk_lines.size()) ? hunk_lines[size_t(i)].kind : '^';
 }
-const std::string &hunk_line_text(int64_t i) { return entries[size_t(i)].text; }
+const std::string &hunk_line_text(int64_t i) { return hunk_lines[size_t(i)].text; }
 std::string_view hunk_line(int64_t i)
 {
-  const HunkEntry &entry = entries[size_t(i)];
+  const HunkEntry &entry = hunk_lines[size_t(i)];
   return std::string_view(entry.text.data(), entry.length);
 }
 
 bool read_next_hunk()
 {
-  entries.clear();
+  hunk_lines.clear();
   old_first_shift = new_first_shift = 0;
   bool found;
   try {
@@ -205,8 +205,8 @@ bool read_next_hunk()
     }
   } catch (const std::bad_alloc &) {
     // Under Plan A the patch is redone with Plan B, which needs far less memory.
-    entries.clear();
-    entries.shrink_to_fit();
+    hunk_lines.clear();
+    hunk_lines.shrink_to_fit();
     if (!state.plan_a_active)
       die("out of memory\n");
     state.memory_exhausted = true;
@@ -217,9 +217,9 @@ bool read_next_hunk()
   if (state.reversed_now && !reverse_hunk())
     print_note("Not enough memory to swap next hunk!\n");
   if (settings.debug_bits & DEBUG_HUNKS) {
-    for (size_t i = 0; i < entries.size(); i++)
-      std::fprintf(stderr, "%3d %c %c %s", int(i), entries[i].kind,
-                   int64_t(i) == old_count ? '^' : ' ', entries[i].text.c_str());
+    for (size_t i = 0; i < hunk_lines.size(); i++)
+      std::fprintf(stderr, "%3d %c %c %s", int(i), hunk_lines[i].kind,
+                   int64_t(i) == old_count ? '^' : ' ', hunk_lines[i].text.c_str());
   }
   return true;
 }
@@ -236,15 +236,15 @@ bool reverse_hunk()
   if (kept_blank)
     s++;
   std::vector<HunkEntry> swapped;
-  swapped.reserve(entries.size());
+  swapped.reserve(hunk_lines.size());
   for (int64_t i = s; i <= last; i++) {
-    HunkEntry entry = entries[size_t(i)];
+    HunkEntry entry = hunk_lines[size_t(i)];
     if (entry.kind == '+')
       entry.kind = '-';
     swapped.push_back(std::move(entry));
   }
   if (kept_blank)
-    swapped.push_back(entries[size_t(old_count + 1)]);
+    swapped.push_back(hunk_lines[size_t(old_count + 1)]);
   if (swapped.empty() || swapped[0].kind != '=')
     die("Malformed patch at line %ld: expected '=' found '%c'\n", patch_line_number,
         swapped.empty() ? '^' : swapped[0].kind);
@@ -254,7 +254,7 @@ bool reverse_hunk()
       c = '*';
   int64_t copied = 0;
   for (int64_t i = 0; int64_t(swapped.size()) <= last; i++, copied++) {
-    HunkEntry entry = entries[size_t(i)];
+    HunkEntry entry = hunk_lines[size_t(i)];
     if (i == 0) {
       entry.kind = '=';
       for (char &c : entry.text)
@@ -269,7 +269,7 @@ bool reverse_hunk()
     die("Malformed patch at line %ld: expected %ld lines, got %ld\n", patch_line_number,
         old_count + 1, copied);
   std::swap(old_count, new_count);
-  entries = std::move(swapped);
+  hunk_lines = std::move(swapped);
   return true;
 }
 
@@ -307,8 +307,8 @@ void parse_range(const char *text, bool zero_zero_rule, int64_t &first, int64_t 
 
 bool has_context_after(int64_t index)
 {
-  for (size_t i = size_t(index) + 1; i < entries.size(); i++)
-    if (entries[i].kind == ' ')
+  for (size_t i = size_t(index) + 1; i < hunk_lines.size(); i++)
+    if (hunk_lines[i].kind == ' ')
       return true;
   return false;
 }
@@ -317,7 +317,7 @@ bool read_context_hunk()
 {
   int64_t offset = ftello(patch_file);
   ssize_t got = pgetline();
-  if (got < 0 || std::strncmp(line_buf, "********", 8) != 0) {
+  if (got < 0 || std::strncmp(line_buffer, "********", 8) != 0) {
     set_next_scan(offset, patch_line_number);
     return false;
   }
@@ -344,7 +344,7 @@ bool read_context_hunk()
         missing_new = true;
         break;
       } else if (limit - last < 4) {
-        std::strcpy(line_buf, "  \n");
+        std::strcpy(line_buffer, "  \n");
         line_len = 3;
       } else {
         die("unexpected end of file in patch\n");
@@ -353,9 +353,9 @@ bool read_context_hunk()
     last++;
     if (last >= capacity)
       die("Internal error: hunk larger than hunk buffer size");
-    char first_char = line_buf[0];
+    char first_char = line_buffer[0];
     if (first_char == '*') {
-      if (std::strncmp(line_buf, "********", 8) == 0) {
+      if (std::strncmp(line_buffer, "********", 8) == 0) {
         if (new_may_be_missing) {
           missing_new = true;
           break;
@@ -367,16 +367,16 @@ bool read_context_hunk()
           missing_new = true;
           break;
         }
-        die("unexpected *** at line %ld: %s", patch_line_number, line_buf);
+        die("unexpected *** at line %ld: %s", patch_line_number, line_buffer);
       }
-      store(0, std::string(line_buf, line_len), '*');
-      parse_range(line_buf, true, old_first, old_count);
+      store(0, std::string(line_buffer, line_len), '*');
+      parse_range(line_buffer, true, old_first, old_count);
       if (old_count > 9223372036854775800 || add_overflows(old_first, old_count))
         malformed();
       run = 0;
       grow_until_above(old_count + 6);
       limit = capacity;
-    } else if (first_char == '-' && line_buf[1] == '-') {
+    } else if (first_char == '-' && line_buffer[1] == '-') {
       if (header_index == 0) {
         int64_t expected = old_count + 1;
         if (last > 0 && hunk_line_kind(last - 1) == '\n')
@@ -404,9 +404,9 @@ bool read_context_hunk()
       header_index = last;
       header_offset = ftello(patch_file);
       header_line = patch_line_number;
-      store(last, std::string(line_buf, line_len), '=');
+      store(last, std::string(line_buffer, line_len), '=');
       int64_t first = 0, count = 0;
-      const char *p = line_buf;
+      const char *p = line_buffer;
       while (*p != '\0' && !is_digit(static_cast<unsigned char>(*p)))
         p++;
       if (*p == '\0')
@@ -435,7 +435,7 @@ bool read_context_hunk()
       new_count = count;
       limit = header_index + new_count;
       if (limit > 100000)
-        die("hunk too large (%ld lines) at line %ld: %s", limit, patch_line_number, line_buf);
+        die("hunk too large (%ld lines) at line %ld: %s", limit, patch_line_number, line_buffer);
       grow_until_above(limit);
       if (new_count != old_context_lines && !(context_count == 0 && new_count == 1))
         new_may_be_missing = false;
@@ -445,17 +445,17 @@ bool read_context_hunk()
         missing_new = true;
         break;
       }
-      store(last, std::string(line_buf, line_len), first_char);
+      store(last, std::string(line_buffer, line_len), first_char);
       if (last != old_count + 1) {
         run++;
         if (header_index == 0)
           old_context_lines++;
-        entries[size_t(last)].kind = ' ';
+        hunk_lines[size_t(last)].kind = ' ';
         if (header_index != 0)
           blanks_eaten = true;
       }
     } else if (first_char == ' ') {
-      if (!is_space(static_cast<unsigned char>(line_buf[1])) && header_index != 0 && new_may_be_missing) {
+      if (!is_space(static_cast<unsigned char>(line_buffer[1])) && header_index != 0 && new_may_be_missing) {
         missing_new = true;
         break;
       }
@@ -464,11 +464,11 @@ bool read_context_hunk()
       if (header_index == 0)
         old_context_lines++;
     } else if (first_char == '!' || first_char == '+' || first_char == '-') {
-      unsigned char second = static_cast<unsigned char>(line_buf[1]);
-      if (settings.loose_whitespace && line_len == 2 && line_buf[1] == '\n') {
-        line_buf[1] = ' ';
-        line_buf[2] = '\n';
-        line_buf[3] = '\0';
+      unsigned char second = static_cast<unsigned char>(line_buffer[1]);
+      if (settings.loose_whitespace && line_len == 2 && line_buffer[1] == '\n') {
+        line_buffer[1] = ' ';
+        line_buffer[2] = '\n';
+        line_buffer[3] = '\0';
         line_len = 3;
         second = ' ';
       }
@@ -491,20 +491,20 @@ bool read_context_hunk()
       malformed();
     }
     if (header_index == 0 && last == old_count && last > 0 && skip_missing_newline_marker())
-      drop_final_newline(entries[size_t(last)]);
+      drop_final_newline(hunk_lines[size_t(last)]);
   }
 
   if (header_index == 0)
     die("no --- found in patch at line %ld\n", start_line);
   // The marker after the last line, read before the fill so that copies share its end.
-  if (!missing_new && last >= 0 && last < int64_t(entries.size()) && !entries[size_t(last)].text.empty() &&
-      entries[size_t(last)].kind != '=' && entries[size_t(last)].kind != '*' && skip_missing_newline_marker())
-    drop_final_newline(entries[size_t(last)]);
+  if (!missing_new && last >= 0 && last < int64_t(hunk_lines.size()) && !hunk_lines[size_t(last)].text.empty() &&
+      hunk_lines[size_t(last)].kind != '=' && hunk_lines[size_t(last)].kind != '*' && skip_missing_newline_marker())
+    drop_final_newline(hunk_lines[size_t(last)]);
   if (missing_new) {
     // The line that ended the hunk belongs to what follows: read again from the header.
     patch_line_number = header_line;
     fseeko(patch_file, header_offset, SEEK_SET);
-    entries.resize(size_t(header_index) + 1);
+    hunk_lines.resize(size_t(header_index) + 1);
     limit = header_index + new_count;
     if (context_count == 0 && new_count == 1 && old_context_lines == 0) {
       // A range without context names the line before the lines removed.
@@ -519,7 +519,7 @@ bool read_context_hunk()
   } else if (context_count == 0 && fill_from != -1 && fill_count == 1 && !has_context_after(header_index)) {
     // A one-line null hunk becomes an insertion after that line. With a context line to
     // fill from, the range is a real line and the hunk is filled as usual.
-    entries.erase(entries.begin() + 1);
+    hunk_lines.erase(hunk_lines.begin() + 1);
     last--;
     header_index--;
     old_first++;
@@ -538,26 +538,26 @@ bool read_context_hunk()
     if (settings.debug_bits & DEBUG_FILL)
       print_note("fillsrc %ld, filldst %ld, rb %ld, e+1 %ld\n", fill_from, fill_to, header_index,
                  last + 1);
-    if (int64_t(entries.size()) < last + 1)
-      entries.resize(size_t(last) + 1, HunkEntry{std::string(), 0, ' '});
+    if (int64_t(hunk_lines.size()) < last + 1)
+      hunk_lines.resize(size_t(last) + 1, HunkEntry{std::string(), 0, ' '});
     int64_t source = fill_from;
     int64_t target = fill_to;
     for (int64_t n = 0; n < fill_count; n++, target++) {
-      while (source <= last && source != header_index && entries[size_t(source)].kind != ' ')
+      while (source <= last && source != header_index && hunk_lines[size_t(source)].kind != ' ')
         source++;
       if (source > last || source == header_index)
         die("replacement text or line numbers mangled in hunk at line %ld\n", start_line);
-      entries[size_t(target)] = entries[size_t(source)];
+      hunk_lines[size_t(target)] = hunk_lines[size_t(source)];
       source++;
     }
-    while (source <= last && source != header_index && entries[size_t(source)].kind != ' ')
+    while (source <= last && source != header_index && hunk_lines[size_t(source)].kind != ' ')
       source++;
     if (!(source > last || source == header_index))
       malformed();
     if (!(target > last || target == header_index))
       malformed();
   }
-  entries.resize(size_t(last) + 1, HunkEntry{std::string(), 0, ' '});
+  hunk_lines.resize(size_t(last) + 1, HunkEntry{std::string(), 0, ' '});
   return true;
 }
 
@@ -565,11 +565,11 @@ bool read_unified_hunk()
 {
   int64_t offset = ftello(patch_file);
   ssize_t got = pgetline();
-  if (got < 0 || std::strncmp(line_buf, "@@ -", 4) != 0) {
+  if (got < 0 || std::strncmp(line_buffer, "@@ -", 4) != 0) {
     set_next_scan(offset, patch_line_number);
     return false;
   }
-  const char *p = line_buf + 4;
+  const char *p = line_buffer + 4;
   const char *end;
   old_first = parse_line_number(p, &end);
   p = end;
@@ -604,7 +604,7 @@ bool read_unified_hunk()
     new_first_shift = 1;
   int64_t last = old_count + new_count + 1;
   grow_until_above(last);
-  entries.assign(size_t(last) + 1, HunkEntry{std::string(), 0, 0});
+  hunk_lines.assign(size_t(last) + 1, HunkEntry{std::string(), 0, 0});
   char header[128];
   std::snprintf(header, sizeof header, "*** %ld,%ld ****\n", old_first, old_first + old_count - 1);
   store(0, header, '*');
@@ -619,7 +619,7 @@ bool read_unified_hunk()
     got = pgetline();
     if (got < 0) {
       if (last - new_next < 3) {
-        std::strcpy(line_buf, " \n");
+        std::strcpy(line_buffer, " \n");
         line_len = 2;
       } else {
         die("unexpected end of file in patch\n");
@@ -627,11 +627,11 @@ bool read_unified_hunk()
     }
     char kind;
     std::string text;
-    if (line_buf[0] == '\t' || line_buf[0] == '\n') {
+    if (line_buffer[0] == '\t' || line_buffer[0] == '\n') {
       kind = ' ';
-      text.assign(line_buf, line_len);
+      text.assign(line_buffer, line_len);
     } else {
-      kind = line_buf[0];
+      kind = line_buffer[0];
       text = text_after(1);
     }
     if (kind == ' ' || kind == '=') {
@@ -643,10 +643,10 @@ bool read_unified_hunk()
       store(new_index, text, ' ');
       run++;
       if (old_index == old_count && skip_missing_newline_marker()) {
-        HunkEntry &old_entry = entries[size_t(old_index)];
+        HunkEntry &old_entry = hunk_lines[size_t(old_index)];
         if (!old_entry.text.empty() && old_entry.text.back() == '\n')
           old_entry.length--;
-        drop_final_newline(entries[size_t(new_index)]);
+        drop_final_newline(hunk_lines[size_t(new_index)]);
       }
     } else if (kind == '-') {
       if (old_next > old_count)
@@ -654,14 +654,14 @@ bool read_unified_hunk()
       int64_t index = old_next++;
       store(index, text, '-');
       if (index == old_count && skip_missing_newline_marker())
-        drop_final_newline(entries[size_t(index)]);
+        drop_final_newline(hunk_lines[size_t(index)]);
     } else if (kind == '+') {
       if (new_next > last)
         malformed();
       int64_t index = new_next++;
       store(index, text, '+');
       if (old_next > old_count && skip_missing_newline_marker())
-        drop_final_newline(entries[size_t(index)]);
+        drop_final_newline(hunk_lines[size_t(index)]);
     } else {
       malformed();
     }
@@ -680,12 +680,12 @@ bool read_normal_hunk()
   context_count = 0;
   int64_t offset = ftello(patch_file);
   ssize_t got = pgetline();
-  if (got < 0 || !is_digit(static_cast<unsigned char>(line_buf[0]))) {
+  if (got < 0 || !is_digit(static_cast<unsigned char>(line_buffer[0]))) {
     set_next_scan(offset, patch_line_number);
     return false;
   }
   const char *end;
-  old_first = parse_line_number(line_buf, &end);
+  old_first = parse_line_number(line_buffer, &end);
   const char *p = end;
   bool has_last = false;
   int64_t old_last = 0;
@@ -721,25 +721,25 @@ bool read_normal_hunk()
     malformed();
   int64_t last = old_count + new_count + 1;
   if (old_count + new_count > 99999)
-    die("hunk too large (%ld lines) at line %ld: %s", last, patch_line_number, line_buf);
+    die("hunk too large (%ld lines) at line %ld: %s", last, patch_line_number, line_buffer);
   grow_until_above(last);
-  entries.assign(size_t(last) + 1, HunkEntry{std::string(), 0, 0});
+  hunk_lines.assign(size_t(last) + 1, HunkEntry{std::string(), 0, 0});
   char header[128];
   std::snprintf(header, sizeof header, "*** %ld,%ld\n", old_first, old_first + old_count - 1);
   store(0, header, '*');
   for (int64_t i = 1; i <= old_count; i++) {
     if (pgetline() < 0)
       normal_eof();
-    if (line_buf[0] != '<')
+    if (line_buffer[0] != '<')
       die("< expected at line %ld of patch\n", patch_line_number);
     store(i, text_after(2), '-');
     if (i == old_count && skip_missing_newline_marker())
-      drop_final_newline(entries[size_t(i)]);
+      drop_final_newline(hunk_lines[size_t(i)]);
   }
   if (command == 'c') {
     if (pgetline() < 0)
       normal_eof();
-    if (line_buf[0] != '-')
+    if (line_buffer[0] != '-')
       die("--- expected at line %ld of patch\n", patch_line_number);
   }
   std::snprintf(header, sizeof header, "--- %ld,%ld\n", new_first, last_number);
@@ -747,11 +747,11 @@ bool read_normal_hunk()
   for (int64_t i = old_count + 2; i <= last; i++) {
     if (pgetline() < 0)
       normal_eof();
-    if (line_buf[0] != '>')
+    if (line_buffer[0] != '>')
       die("> expected at line %ld of patch\n", patch_line_number);
     store(i, text_after(2), '+');
     if (i == last && skip_missing_newline_marker())
-      drop_final_newline(entries[size_t(i)]);
+      drop_final_newline(hunk_lines[size_t(i)]);
   }
   return true;
 }

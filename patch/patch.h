@@ -149,7 +149,7 @@ bool read_next_hunk();
 bool reverse_hunk();
 // Reads one patch line into the line buffer, the indentation stripped; -1 at end of file.
 ssize_t pgetline();
-extern char *line_buf;     // the shared line buffer, terminated
+extern char *line_buffer;     // the shared line buffer, terminated
 extern size_t line_len;    // length of the line in it
 int64_t parse_line_number(const char *text, const char **end);
 bool skip_missing_newline_marker();

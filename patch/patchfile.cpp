@@ -174,7 +174,7 @@ bool find_next_patch()
     this_offset = offset;
     this_line = patch_line_number;
     int indent;
-    const char *s = skip_indent(line_buf, indent);
+    const char *s = skip_indent(line_buffer, indent);
 
     const char *t = s;
     while (is_digit(static_cast<unsigned char>(*t)) || *t == ',')
@@ -304,7 +304,7 @@ bool find_next_patch()
       if (pgetline() < 0)
         die("Unexpected end of file\n");
       std::fputc('|', stdout);
-      std::fwrite(line_buf, 1, line_len, stdout);
+      std::fwrite(line_buffer, 1, line_len, stdout);
     }
     print_note("--------------------------\n");
     patch_indent = found_indent;
