@@ -180,10 +180,19 @@ void load_plan_b(const std::string &name)
   }
   int64_t line_number = 1;
   off_t written = 0;
-  auto write_block = [&]() {
-    if (pwrite(fd, block_buffer[0].data(), block_size, written) != ssize_t(block_size))
+  // Blocks are gathered and written a megabyte at a time.
+  std::vector<char> pending;
+  const size_t pending_limit = std::max<size_t>(1 << 20, block_size);
+  auto flush_pending = [&]() {
+    if (!pending.empty() && pwrite(fd, pending.data(), pending.size(), written) != ssize_t(pending.size()))
       die_with_errno("can't write temp file");
-    written += off_t(block_size);
+    written += off_t(pending.size());
+    pending.clear();
+  };
+  auto write_block = [&]() {
+    pending.insert(pending.end(), block_buffer[0].begin(), block_buffer[0].begin() + ptrdiff_t(block_size));
+    if (pending.size() >= pending_limit)
+      flush_pending();
   };
   for (;; line_number++) {
     if (line_number % records_per_block == 0)
@@ -201,6 +210,7 @@ void load_plan_b(const std::string &name)
   state.input_line_count = line_number - 1;
   if (line_number % records_per_block != 0)
     write_block();
+  flush_pending();
   std::free(line);
   std::fclose(in);
   block_first_line[0] = block_first_line[1] = -1;
