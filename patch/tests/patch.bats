@@ -780,3 +780,17 @@ on_terminal() {
   expect_status 0
   expect_file $'y\n' g
 }
+
+@test "a context hunk whose line counts do not fit its lines is fatal" {
+  printf 'a\nb\nc\n' >f
+  printf '*** f\n--- f\n***************\n*** 1,3 ****\n  a\n! b\n--- 1,3 ----\n  a\n! B\n  c\n' >p
+  suite patch -s f p
+  expect_run 2 '' $'patch: **** Premature "---" at line 7--check line numbers at line 4\n'
+  printf '*** f\n--- f\n***************\n*** 1,2 ****\n  a\n! b\n  c\n--- 1,3 ----\n  a\n! B\n  c\n' >p
+  suite patch -s f p
+  expect_run 2 '' $'patch: **** Overdue "---" at line 8--check line numbers at line 4\n'
+  printf -- '--- f\n+++ f\n@@ -1,2 +1,2 @@\n a\n-b\n+B\n c\n' >p
+  suite patch -s f p
+  expect_run 2 '' $'patch: **** malformed patch at line 7:  c\n'
+  expect_file $'a\nb\nc\n' f
+}
