@@ -789,8 +789,8 @@ on_terminal() {
   printf '*** f\n--- f\n***************\n*** 1,2 ****\n  a\n! b\n  c\n--- 1,3 ----\n  a\n! B\n  c\n' >p
   suite patch -s f p
   expect_run 2 '' $'patch: **** Overdue "---" at line 8--check line numbers at line 4\n'
-  printf -- '--- f\n+++ f\n@@ -1,2 +1,2 @@\n a\n-b\n+B\n c\n' >p
+  printf -- '--- f\n+++ f\n@@ -1 +1 @@\n-a\n-b\n+B\n' >p
   suite patch -s f p
-  expect_run 2 '' $'patch: **** malformed patch at line 7:  c\n'
+  expect_run 2 '' $'patch: **** malformed patch at line 5: -b\n'
   expect_file $'a\nb\nc\n' f
 }
