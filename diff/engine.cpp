@@ -253,15 +253,21 @@ int search(const int *klist_new, int k, int y, int above)
 }
 
 // The longest chain of candidates through the classes; returns the k-list index of its end.
-int find_candidates(const int *klass, int n, const int *member, int *klist, unsigned flags)
+int find_candidates(const int *klass, int n, const int *member, int m, int *klist, unsigned flags)
 {
   int k = 0;
   klist[0] = add_candidate(0, 0, 0);
   if (n == 0)
     return 0;
-  // The new line of each k-list entry, kept beside it for the searches.
+  // The new line of each k-list entry, kept beside it for the searches, and for each new line
+  // the entry that ends with it, or -1: the new lines of the entries rise strictly, so an entry
+  // holding y is where the search for y would end.
   int *klist_new = xresize<int>(nullptr, size_t(n) + 2);
+  int *entry_of = xresize<int>(nullptr, size_t(m) + 2);
+  for (int y = 0; y <= m + 1; ++y)
+    entry_of[y] = -1;
   klist_new[0] = 0;
+  entry_of[0] = 0;
   long bound = LONG_MAX;
   if (!(flags & OPT_MINIMAL))
     bound = std::max(256L, integer_square_root(n));
@@ -278,7 +284,7 @@ int find_candidates(const int *klass, int n, const int *member, int *klist, unsi
     do {
       if (y <= previous_new)
         continue;
-      int l = search(klist_new, k, y, searched);
+      int l = entry_of[y] >= 0 ? entry_of[y] : search(klist_new, k, y, searched);
       searched = l - 1;
       if (l != previous_l + 1) {
         previous = klist[l - 1];
@@ -290,6 +296,8 @@ int find_candidates(const int *klass, int n, const int *member, int *klist, unsi
         int replaced = klist[l];
         int replaced_new = klist_new[l];
         klist[l] = add_candidate(i, y, previous);
+        entry_of[replaced_new] = -1;
+        entry_of[y] = l;
         klist_new[l] = y;
         previous = replaced;
         previous_new = replaced_new;
@@ -297,6 +305,7 @@ int find_candidates(const int *klass, int n, const int *member, int *klist, unsi
         ++replacements;
       } else {
         klist[l] = add_candidate(i, y, previous);
+        entry_of[y] = l;
         klist_new[l] = y;
         ++k;
         break;
@@ -304,6 +313,7 @@ int find_candidates(const int *klass, int n, const int *member, int *klist, unsi
     } while ((y = member[++j]) > 0 && replacements < bound);
   }
   std::free(klist_new);
+  std::free(entry_of);
   return k;
 }
 
@@ -538,7 +548,7 @@ void match_lines(unsigned flags)
   pool_count = 0;
   pool = xresize<candidate>(nullptr, size_t(pool_capacity));
   int *klist = xresize<int>(nullptr, size_t(n) + 2);
-  int k = find_candidates(klass, n, member, klist, flags);
+  int k = find_candidates(klass, n, member, m, klist, flags);
 
   int *J = comparison.J = xresize(comparison.J, size_t(count[0]) + 2);
   for (i = 0; i <= count[0]; ++i)
