@@ -53,10 +53,6 @@ int copy_to_temp(const char *path)
   if (input < 0)
     return -1;
   std::string name = std::string(compat::paths::tmpdir) + "/diff-XXXXXXXX";
-  if (name.size() >= 4096) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
   int copy = mkstemp(name.data());
   if (copy < 0) {
     int saved = errno;
@@ -257,15 +253,21 @@ int search(const int *klist_new, int k, int y, int above)
 }
 
 // The longest chain of candidates through the classes; returns the k-list index of its end.
-int find_candidates(const int *klass, int n, const int *member, int *klist, unsigned flags)
+int find_candidates(const int *klass, int n, const int *member, int m, int *klist, unsigned flags)
 {
   int k = 0;
   klist[0] = add_candidate(0, 0, 0);
   if (n == 0)
     return 0;
-  // The new line of each k-list entry, kept beside it for the searches.
+  // The new line of each k-list entry, kept beside it for the searches, and for each new line
+  // the entry that ends with it, or -1: the new lines of the entries rise strictly, so an entry
+  // holding y is where the search for y would end.
   int *klist_new = xresize<int>(nullptr, size_t(n) + 2);
+  int *entry_of = xresize<int>(nullptr, size_t(m) + 2);
+  for (int y = 0; y <= m + 1; ++y)
+    entry_of[y] = -1;
   klist_new[0] = 0;
+  entry_of[0] = 0;
   long bound = LONG_MAX;
   if (!(flags & OPT_MINIMAL))
     bound = std::max(256L, integer_square_root(n));
@@ -282,7 +284,7 @@ int find_candidates(const int *klass, int n, const int *member, int *klist, unsi
     do {
       if (y <= previous_new)
         continue;
-      int l = search(klist_new, k, y, searched);
+      int l = entry_of[y] >= 0 ? entry_of[y] : search(klist_new, k, y, searched);
       searched = l - 1;
       if (l != previous_l + 1) {
         previous = klist[l - 1];
@@ -294,6 +296,8 @@ int find_candidates(const int *klass, int n, const int *member, int *klist, unsi
         int replaced = klist[l];
         int replaced_new = klist_new[l];
         klist[l] = add_candidate(i, y, previous);
+        entry_of[replaced_new] = -1;
+        entry_of[y] = l;
         klist_new[l] = y;
         previous = replaced;
         previous_new = replaced_new;
@@ -301,6 +305,7 @@ int find_candidates(const int *klass, int n, const int *member, int *klist, unsi
         ++replacements;
       } else {
         klist[l] = add_candidate(i, y, previous);
+        entry_of[y] = l;
         klist_new[l] = y;
         ++k;
         break;
@@ -308,6 +313,7 @@ int find_candidates(const int *klass, int n, const int *member, int *klist, unsi
     } while ((y = member[++j]) > 0 && replacements < bound);
   }
   std::free(klist_new);
+  std::free(entry_of);
   return k;
 }
 
@@ -542,7 +548,7 @@ void match_lines(unsigned flags)
   pool_count = 0;
   pool = xresize<candidate>(nullptr, size_t(pool_capacity));
   int *klist = xresize<int>(nullptr, size_t(n) + 2);
-  int k = find_candidates(klass, n, member, klist, flags);
+  int k = find_candidates(klass, n, member, m, klist, flags);
 
   int *J = comparison.J = xresize(comparison.J, size_t(count[0]) + 2);
   for (i = 0; i <= count[0]; ++i)
@@ -561,6 +567,62 @@ void trouble(const char *path, int code)
 {
   compat::warnc(code, "%s", path);
   diff_settings.exit_status |= STATUS_TROUBLE;
+}
+
+// A read that failed: reported, and trouble.
+int read_trouble(const char *path1, InputFile &file1, const char *path2, InputFile &file2)
+{
+  bool first = file1.failed();
+  trouble(first ? path1 : path2, first ? file1.error_code() : file2.error_code());
+  return RESULT_TROUBLE;
+}
+
+// The comparison of two open files, from the identity test on.
+int compare_open_files(const char *path1, InputFile &file1, const char *path2, InputFile &file2,
+                       unsigned flags)
+{
+  const struct stat &status1 = operand_status[0], &status2 = operand_status[1];
+  if (!(flags & (OPT_EMPTY_FIRST | OPT_EMPTY_SECOND)) && status1.st_size == status2.st_size &&
+      (status1.st_mode & S_IFMT) == (status2.st_mode & S_IFMT)) {
+    identity same = compare_bytes(file1, file2);
+    if (same == READ_FAILED)
+      return read_trouble(path1, file1, path2, file2);
+    if (same == IDENTICAL)
+      return RESULT_SAME;
+  }
+  if (!(flags & OPT_TEXT) && (!looks_like_text(file1) || !looks_like_text(file2))) {
+    diff_settings.exit_status |= STATUS_DIFFERENT;
+    return RESULT_BINARY;
+  }
+  hash_lines(0, file1, status1.st_size, flags);
+  hash_lines(1, file2, status2.st_size, flags);
+  if (file1.failed() || file2.failed()) {
+    std::free(files[0]);
+    std::free(files[1]);
+    files[0] = files[1] = nullptr;
+    return read_trouble(path1, file1, path2, file2);
+  }
+  match_lines(flags);
+  comparison.offsets[0] = xresize(comparison.offsets[0], size_t(comparison.line_count[0]) + 2);
+  comparison.offsets[1] = xresize(comparison.offsets[1], size_t(comparison.line_count[1]) + 2);
+  check_matches(file1, file2, flags);
+  if (file1.failed() || file2.failed())
+    return read_trouble(path1, file1, path2, file2);
+  emit_changes(path1, file1, path2, file2, flags);
+  if (diff_settings.format == FORMAT_IFDEF) {
+    copy_rest_of_old_file(file1);
+  } else if (comparison.any_change) {
+    if (diff_settings.format == FORMAT_CONTEXT)
+      print_context_hunk(file1, file2, flags);
+    else if (diff_settings.format == FORMAT_UNIFIED)
+      print_unified_hunk(file1, file2, flags);
+  }
+  if (file1.failed() || file2.failed())
+    return read_trouble(path1, file1, path2, file2);
+  if (!comparison.any_change)
+    return RESULT_SAME;
+  diff_settings.exit_status |= STATUS_DIFFERENT;
+  return RESULT_DIFFER;
 }
 
 }
@@ -591,54 +653,7 @@ int compare_files(const char *path1, const char *path2, unsigned flags)
     file1.close();
     return RESULT_TROUBLE;
   }
-  int result = RESULT_SAME;
-  const struct stat &status1 = operand_status[0], &status2 = operand_status[1];
-  if (!(flags & (OPT_EMPTY_FIRST | OPT_EMPTY_SECOND)) && status1.st_size == status2.st_size &&
-      (status1.st_mode & S_IFMT) == (status2.st_mode & S_IFMT)) {
-    identity same = compare_bytes(file1, file2);
-    if (same == READ_FAILED) {
-      bool first = file1.failed();
-      trouble(first ? path1 : path2, first ? file1.error_code() : file2.error_code());
-      result = RESULT_TROUBLE;
-      goto done;
-    }
-    if (same == IDENTICAL)
-      goto done;
-  }
-  if (!(flags & OPT_TEXT) && (!looks_like_text(file1) || !looks_like_text(file2))) {
-    diff_settings.exit_status |= STATUS_DIFFERENT;
-    result = RESULT_BINARY;
-    goto done;
-  }
-  hash_lines(0, file1, status1.st_size, flags);
-  hash_lines(1, file2, status2.st_size, flags);
-  if (file1.failed() || file2.failed()) {
-    bool first = file1.failed();
-    trouble(first ? path1 : path2, first ? file1.error_code() : file2.error_code());
-    std::free(files[0]);
-    std::free(files[1]);
-    files[0] = files[1] = nullptr;
-    result = RESULT_TROUBLE;
-    goto done;
-  }
-  match_lines(flags);
-  comparison.offsets[0] = xresize(comparison.offsets[0], size_t(comparison.line_count[0]) + 2);
-  comparison.offsets[1] = xresize(comparison.offsets[1], size_t(comparison.line_count[1]) + 2);
-  check_matches(file1, file2, flags);
-  emit_changes(path1, file1, path2, file2, flags);
-  if (diff_settings.format == FORMAT_IFDEF) {
-    copy_rest_of_old_file(file1);
-  } else if (comparison.any_change) {
-    if (diff_settings.format == FORMAT_CONTEXT)
-      print_context_hunk(file1, file2, flags);
-    else if (diff_settings.format == FORMAT_UNIFIED)
-      print_unified_hunk(file1, file2, flags);
-  }
-  if (comparison.any_change) {
-    diff_settings.exit_status |= STATUS_DIFFERENT;
-    result = RESULT_DIFFER;
-  }
-done:
+  int result = compare_open_files(path1, file1, path2, file2, flags);
   file1.close();
   file2.close();
   return result;

@@ -17,6 +17,7 @@ void InputFile::attach(int descriptor)
   start_ = 0;
   length_ = position_ = 0;
   error_ = 0;
+  at_end_ = false;
 }
 
 void InputFile::close()
@@ -35,6 +36,8 @@ int InputFile::refill()
 
 bool InputFile::fill()
 {
+  if (at_end_)
+    return false;
   start_ += int64_t(length_);
   position_ = length_ = 0;
   ssize_t n;
@@ -44,9 +47,12 @@ bool InputFile::fill()
   if (n <= 0) {
     if (n < 0)
       error_ = errno;
+    at_end_ = true;
     return false;
   }
   length_ = size_t(n);
+  // Inputs are regular files or devices read at offsets: a short read ends the file.
+  at_end_ = length_ < capacity;
   return true;
 }
 
@@ -74,4 +80,5 @@ void InputFile::seek(int64_t offset)
   }
   start_ = offset;
   length_ = position_ = 0;
+  at_end_ = false;
 }

@@ -61,4 +61,5 @@ private:
   size_t length_ = 0;     // valid bytes in the buffer
   size_t position_ = 0;   // next byte to hand out
   int error_ = 0;         // errno of a failed read, or 0
+  bool at_end_ = false;   // the buffer reaches the end of the file: a short read was met
 };

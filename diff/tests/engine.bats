@@ -128,11 +128,10 @@ TABLE
 }
 
 @test "the copy of a pipe goes to the temporary directory and leaves no file behind" {
-  before=$(find /tmp -maxdepth 1 -name 'diff-*' 2>/dev/null | wc -l)
+  touch marker
   run bash -c "printf 'x\n' | $(suite_cmd diff) - /dev/null"
   [[ "$status" == 1 && "$output" == $'1d0\n< x' ]]
-  after=$(find /tmp -maxdepth 1 -name 'diff-*' 2>/dev/null | wc -l)
-  [[ "$before" == "$after" ]]
+  [[ -z "$(find /tmp/ -maxdepth 1 -name 'diff-*' -newer marker)" ]]
 }
 
 @test "-d finds a diff no longer than the capped search on many repeated lines" {
