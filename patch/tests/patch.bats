@@ -794,3 +794,24 @@ on_terminal() {
   expect_run 2 '' $'patch: **** malformed patch at line 5: -b\n'
   expect_file $'a\nb\nc\n' f
 }
+
+@test "a hunk line that is only its mark keeps its newline" {
+  printf 'a\n\nb\n' >f
+  # Mailers strip the blank after the mark of an empty line.
+  printf '*** f\n--- f\n***************\n*** 1,3 ****\n  a\n!\n  b\n--- 1,3 ----\n  a\n! x\n  b\n' >p
+  suite patch -s f p
+  expect_status 0
+  expect_file $'a\nx\nb\n' f
+  printf -- '--- f\n+++ f\n@@ -1,2 +1,3 @@\n a\n+\n x\n' >p
+  suite patch -s f p
+  expect_status 0
+  expect_file $'a\n\nx\nb\n' f
+}
+
+@test "-x 8 creates a missing file the patch may create" {
+  printf -- '--- /dev/null\n+++ made\n@@ -0,0 +1 @@\n+x\n' >p
+  suite patch -x 8 -i p
+  expect_status 0
+  grep -qx 'Patching file made using Plan B...' stdout
+  expect_file $'x\n' made
+}
