@@ -1,4 +1,5 @@
 // Scanning with the lazy DFA: deciding whether a match exists, and finding the leftmost-longest one.
+#include <cstring>
 #include <new>
 
 #include "regex/dfa.h"
@@ -82,7 +83,14 @@ struct scanner {
         if (counts(state, 0))
             return 0;
         const unsigned char *p = s;
+        bool skipping = dfa->skip[0] != '\0';
         for (;;) {
+            if (state == 1 && skipping) {
+                const char *hit = std::strpbrk(reinterpret_cast<const char *>(p), dfa->skip);
+                if (hit == nullptr)
+                    return ZORX_NOMATCH;  // the initial state holds no "$" and cannot accept at the end
+                p = reinterpret_cast<const unsigned char *>(hit);
+            }
             unsigned char b = *p;
             // The common case: a cached byte that leaves the state not accepting.
             if (b != 0 && b < 0x80 && !(b == '\n' && newline)) {
@@ -150,6 +158,8 @@ struct scanner {
             if (s[start] == 0)
                 return ZORX_NOMATCH;
             start += read(s + start).length;
+            while (s[start] != 0 && s[start] < 0x80 && !dfa->can_start[s[start]] && !line_start(start))
+                start++;
         }
     }
 };

@@ -540,12 +540,20 @@ struct matcher {
     int match()
     {
         nfa->inuse = std::max<std::uint64_t>(args.count, nfa->refslots);
+        bool single = args.only_start >= 0;
+        if (single) {
+            pos = args.only_start;
+            prev = pos > 0 && s[pos - 1] < 0x80 ? s[pos - 1] : -1;  // no word anchors where a DFA exists
+        }
         read_current();
+        bool started = false;
         for (;;) {
-            if (nfa->current.empty() && !found && !skip_to_start())
+            if (nfa->current.empty() && !found && (single ? started : !skip_to_start()))
                 return ZORX_NOMATCH;
-            if (!found)
+            if (!found && !(single && started)) {
                 nfa->current.push_back(start_context());
+                started = true;
+            }
             nfa->generation++;
             nfa->bucket_count = 0;
             if (nfa->generation == 0) {
