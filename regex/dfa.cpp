@@ -193,6 +193,7 @@ int addstate(zorx_dfa *dfa, bool *flushed)
         for (int s = dfa->nkeep; s < DFA_SLOTS; s++)
             dfa->accept[s] = 0;
         std::memset(dfa->trans, 0, sizeof dfa->trans);
+        std::memset(dfa->extra, 0, sizeof dfa->extra);
         dfa->nstates = dfa->nkeep;
         *flushed = true;
     }
@@ -206,6 +207,7 @@ int addstate(zorx_dfa *dfa, bool *flushed)
     for (std::size_t k = 0; hopeless && k < w.size(); k++)
         hopeless = is_hopeless_op(dfa->posns[w[k]].op);
     dfa->hopeless[s] = hopeless && !dfa->newline;
+    dfa->stopflags[s] = static_cast<unsigned char>(dfa->accept[s] | dfa->hopeless[s] << 1);
     return s;
 }
 
@@ -238,6 +240,7 @@ int anchored_view(zorx_dfa *dfa, int of)
     dfa->npos[s] = dfa->npos[of] - 1;
     dfa->accept[s] = dfa->accept[of];
     dfa->hopeless[s] = 0;
+    dfa->stopflags[s] = dfa->accept[s];
     dfa->hash[s] = list_hash(dfa->sets.data() + dfa->setat[s], dfa->npos[s]);
     return s;
 }
@@ -277,10 +280,14 @@ void start_bytes(zorx_dfa *dfa, bool icase)
             dfa->skip[nskip] = static_cast<char>(b);
         nskip += starts;
     }
-    if (!skippable || nskip > 16 || nskip == 0)
+    if (!skippable || nskip > 16 || nskip == 0) {
         dfa->skip[0] = '\0';
-    else
-        dfa->skip[nskip] = '\0';
+        return;
+    }
+    dfa->skip[nskip] = '\0';
+    dfa->stop[0] = true;
+    for (int k = 0; k < nskip; k++)
+        dfa->stop[static_cast<unsigned char>(dfa->skip[k])] = true;
 }
 
 }  // namespace
@@ -309,7 +316,7 @@ int regtrans(zorx_dfa *dfa, int slot, std::int32_t c, int col)
     bool flushed;
     int next = addstate(dfa, &flushed);
     if (col >= 0 && !flushed)
-        dfa->trans[slot][col] = static_cast<unsigned char>(next + 1);
+        (col < 256 ? dfa->trans[slot][col] : dfa->extra[slot][col - 256]) = static_cast<unsigned char>(next + 1);
     return next;
 }
 

@@ -39,6 +39,7 @@ struct zorx_dfa {
     std::uint64_t hash[DFA_SLOTS] = {};     // hash of each state's list, to find states fast
     char skip[17] = {};                     // bytes that leave the initial state, when few; else empty
     bool can_start[128] = {};               // ASCII bytes that some match can begin with
+    bool stop[256] = {};                    // with skip: the bytes a scan in the initial state stops at
     unsigned char anchored = 0;             // anchored start state
     unsigned char anchoredbol = 0;          // anchored start state at a line start
     unsigned char bolstate = 1;             // initial state after the line-start mark
@@ -46,7 +47,9 @@ struct zorx_dfa {
     unsigned char nstates = 0;              // slots in use
     unsigned char noteol = 0;               // ZORX_NOTEOL of the current match
     bool newline = false;                   // ZORX_NEWLINE: "^" may follow any newline
-    unsigned char trans[DFA_SLOTS][DFA_COLUMNS] = {};  // state number (slot + 1), 0 when not computed
+    unsigned char trans[DFA_SLOTS][256] = {};  // state number (slot + 1) by byte value, 0 when not computed
+    unsigned char extra[DFA_SLOTS][DFA_COLUMNS - 256] = {};  // the same for the columns beyond the bytes
+    unsigned char stopflags[DFA_SLOTS] = {};   // per slot: 1 accepting, 2 hopeless (for the byte loop)
 };
 
 int libzorx_regdfacomp(zorx_regex *re, zorx_tree *tree, zorx_lexer *state);

@@ -38,7 +38,7 @@ struct scanner {
     int move(int state, const fed_char &ch)
     {
         if (ch.column >= 0) {
-            int stored = dfa->trans[state][ch.column];
+            int stored = ch.column < 256 ? dfa->trans[state][ch.column] : dfa->extra[state][ch.column - 256];
             if (stored != 0)
                 return stored - 1;
         }
@@ -77,6 +77,26 @@ struct scanner {
         return false;
     }
 
+    // From the initial state, the next byte that can begin a match (or the NUL).
+    const unsigned char *skip_to_start(const unsigned char *p) const
+    {
+        if (dfa->skip[1] == '\0') {
+            const void *hit = std::strchr(reinterpret_cast<const char *>(p), dfa->skip[0]);
+            return hit != nullptr ? static_cast<const unsigned char *>(hit) : p + std::strlen(reinterpret_cast<const char *>(p));
+        }
+        const bool *stop = dfa->stop;
+        while (!stop[p[0]]) {
+            if (stop[p[1]])
+                return p + 1;
+            if (stop[p[2]])
+                return p + 2;
+            if (stop[p[3]])
+                return p + 3;
+            p += 4;
+        }
+        return p;
+    }
+
     int decide()
     {
         int state = notbol ? 1 : dfa->bolstate;
@@ -86,10 +106,9 @@ struct scanner {
         bool skipping = dfa->skip[0] != '\0';
         for (;;) {
             if (state == 1 && skipping) {
-                const char *hit = std::strpbrk(reinterpret_cast<const char *>(p), dfa->skip);
-                if (hit == nullptr)
+                p = skip_to_start(p);
+                if (*p == 0)
                     return ZORX_NOMATCH;  // the initial state holds no "$" and cannot accept at the end
-                p = reinterpret_cast<const unsigned char *>(hit);
             }
             unsigned char b = *p;
             // The common case: a cached byte that leaves the state not accepting.
@@ -98,10 +117,8 @@ struct scanner {
                 if (stored != 0) {
                     state = stored - 1;
                     p++;
-                    if (dfa->accept[state])
-                        return 0;
-                    if (dfa->hopeless[state])
-                        return ZORX_NOMATCH;
+                    if (dfa->stopflags[state])
+                        return dfa->accept[state] ? 0 : ZORX_NOMATCH;
                     continue;
                 }
             }
@@ -158,8 +175,11 @@ struct scanner {
             if (s[start] == 0)
                 return ZORX_NOMATCH;
             start += read(s + start).length;
-            while (s[start] != 0 && s[start] < 0x80 && !dfa->can_start[s[start]] && !line_start(start))
-                start++;
+            if (dfa->skip[0] != '\0')
+                start = skip_to_start(s + start) - s;
+            else
+                while (s[start] != 0 && s[start] < 0x80 && !dfa->can_start[s[start]] && !line_start(start))
+                    start++;
         }
     }
 };

@@ -51,10 +51,15 @@ TEST(Dfa, DecideAndExtent)
     }
 }
 
-// Whether the pattern matches, decided with an unlimited view: compare against the NFA.
+// The whole match as the NFA alone finds it, which keeps no state cache.
 std::string nfa_extent(const std::string &pattern, std::uint64_t cflags, const std::string &subject)
 {
-    return run(("(" + pattern + ")").c_str(), cflags, subject, 2).substr(0, std::string::npos);
+    zorx_regex re;
+    if (libzorx_regcomp(&re, ("(" + pattern + ")").c_str(), static_cast<int>(cflags)) != 0)
+        return "compile error";
+    std::string whole = nfa_only(re, subject, 1, 0);
+    release(re);
+    return whole;
 }
 
 TEST(Dfa, CacheFlushesKeepAnswers)
@@ -75,7 +80,7 @@ TEST(Dfa, CacheFlushesKeepAnswers)
         int got = libzorx_regexec(&re, s.c_str(), 1, m, 0);
         std::string dfa = format_entries(got, std::vector<zorx_match>(m, m + 1), 1);
         std::string nfa = nfa_extent(pattern, ERE, s);
-        EXPECT_EQ(dfa, nfa.substr(0, dfa.size())) << s;
+        EXPECT_EQ(dfa, nfa) << s;
         EXPECT_LE(re.dfa->nstates, DFA_SLOTS);
         matched += got == 0;
     }
@@ -100,7 +105,7 @@ TEST(Dfa, LongAlternationOfWords)
     zorx_match m[1];
     ASSERT_EQ(libzorx_regexec(&re, text.c_str(), 1, m, 0), 0);
     std::string nfa = nfa_extent(pattern, ERE, text);
-    EXPECT_EQ(format_entries(0, std::vector<zorx_match>(m, m + 1), 1), nfa.substr(0, nfa.find(' ')));
+    EXPECT_EQ(format_entries(0, std::vector<zorx_match>(m, m + 1), 1), nfa);
     release(re);
 }
 

@@ -75,8 +75,12 @@ answers both_ways(zorx_regex &re, const std::string &s, int eflags)
     a.decide_nfa = r == 0 ? "match" : std::to_string(r);
     r = libzorx_regexec(&re, s.c_str(), 1, m, eflags);
     a.extent_dfa = format_entries(r, std::vector<zorx_match>(m, m + 1), 1);
-    r = libzorx_regexec(&re, s.c_str(), 2, m, eflags);
-    a.extent_nfa = format_entries(r, std::vector<zorx_match>(m, m + 1), 1);
+    a.extent_nfa = nfa_only(re, s, 1, eflags);
+    // The public entry with groups lets the DFA find the start first; it must agree too.
+    std::uint64_t all = re.nsub + 1;
+    std::vector<zorx_match> groups(all);
+    r = libzorx_regexec(&re, s.c_str(), all, groups.data(), eflags);
+    EXPECT_EQ(format_entries(r, groups, all), nfa_only(re, s, all, eflags)) << "groups on \"" << s << "\"";
     return a;
 }
 

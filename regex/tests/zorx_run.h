@@ -41,6 +41,15 @@ inline void release(zorx_regex &re)
     re.nfa = nullptr;
 }
 
+// Runs the NFA alone over the whole string, bypassing the choice of matcher.
+inline std::string nfa_only(zorx_regex &re, const std::string &subject, std::uint64_t count, int eflags)
+{
+    std::vector<zorx_match> m(count + 1, zorx_match{-9, -9});
+    std::uint64_t flags = static_cast<std::uint64_t>(eflags) | (re.flags & (ZORX_LONGSUB | ZORX_NEWLINE | ZORX_ICASE));
+    int r = libzorx_regnfaexec(re.nfa, {reinterpret_cast<const unsigned char *>(subject.c_str()), m.data(), count, flags, 4});
+    return count == 0 && r == 0 ? "match" : format_entries(r, m, count);
+}
+
 inline std::string run(const char *pattern, std::uint64_t cflags, const std::string &subject, std::uint64_t nmatch,
                        int eflags = 0)
 {
