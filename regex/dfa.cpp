@@ -12,6 +12,7 @@ namespace {
 // Limits that keep nested intervals from exhausting memory; beyond them compile fails with ZORX_ESPACE.
 constexpr std::size_t MAX_POSITIONS = 1u << 20;
 constexpr std::size_t MAX_FOLLOW = 1u << 24;
+constexpr std::size_t MAX_WORK = 1u << 25;  // subtree visits while computing follow sets
 
 constexpr std::int32_t NONE = -1;
 
@@ -115,10 +116,13 @@ struct follower {
     std::vector<unsigned char> &marks;
     std::vector<std::uint32_t> &out;
     std::int32_t collapse = 0;  // an anchor code that counts as empty, or 0
+    std::size_t work = 0;
 
     // Adds the first positions of n; returns whether n can match the empty string.
     bool first(std::int32_t n)
     {
+        if (++work > MAX_WORK)
+            throw too_large();
         const prep_node &p = nodes[n];
         switch (p.op) {
         case OP_CAT:

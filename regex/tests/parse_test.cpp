@@ -78,6 +78,10 @@ TEST(Parse, DeepAndLongPatternsFailCleanlyOrWork)
     std::string deep(5000, '(');
     deep += "a" + std::string(5000, ')');
     EXPECT_EQ(compile_code(deep.c_str(), ERE), ZORX_ESPACE);
+    // Nested intervals would expand into an automaton of millions of positions: memory exhausted.
+    EXPECT_EQ(compile_code("((a{0,255}){0,255}){0,255}", ERE), ZORX_ESPACE);
+    EXPECT_EQ(compile_code("(a{1,255}){1,255}", ERE), ZORX_ESPACE);
+    EXPECT_EQ(run("(a{1,20}){1,20}b", ERE, "aaab", 2), "0,4 2,3");
     std::string shallow = std::string(100, '(') + "a" + std::string(100, ')');
     EXPECT_EQ(run(shallow.c_str(), ERE, "xa", 1), "1,2");
     std::string longer(200000, 'a');
