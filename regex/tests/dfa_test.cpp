@@ -41,6 +41,10 @@ TEST(Dfa, DecideAndExtent)
         {"b$", ERE | ZORX_NEWLINE, "ab\nc", 0, "1,2"},
         {"^$", ERE | ZORX_NEWLINE, "a\n\nb", 0, "2,2"},
         {"c$", ERE | ZORX_NEWLINE, "c\nc", ZORX_NOTEOL, "0,1"},
+        {"$^", ERE, "", 0, "0,0"},               // an empty line is a line start and a line end at once
+        {"$^", ERE, "a", 0, "nomatch"},
+        {"x$^|$^", ERE | ZORX_NEWLINE, "x\n\ny", 0, "2,2"},
+        {"$^", ERE, "", ZORX_NOTBOL, "nomatch"},
         {"\\.", BRE, "\xff.", 0, "1,2"},        // an invalid byte is skipped as one character
         {"a", BRE, "\xff\xfe" "a", 0, "2,3"},
     };

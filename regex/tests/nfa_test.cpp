@@ -93,6 +93,8 @@ TEST(Nfa, WordAnchors)
         {" \\>", BRE | W, "a  b", 1, "nomatch"},       // not between two blanks
         {"\\> ", BRE | W, " a b", 1, "2,3"},           // not before a blank at the start
         {"\\<x\\>", BRE | W, "xx x", 1, "3,4"},
+        {"abc\\>", BRE | W | ZORX_ICASE, "xABC", 1, "1,4"},  // NFA alone: first-literal skipping folds case
+        {"ABC\\>", BRE | W | ZORX_ICASE, "abcd abc", 1, "5,8"},
         {"\\<\xc3\xa9", BRE | W, "a\xc3\xa9", 1, "nomatch"},  // C locale: not a word character
     };
     for (const group_case &c : cases)
