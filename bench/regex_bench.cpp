@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -63,14 +64,27 @@ int generate(long long bytes, const std::string &kind, const char *path)
     return 0;
 }
 
-std::vector<std::string> read_lines(const char *path)
+// The file in one buffer, each line ended by a NUL, as a line editor holds its current line.
+struct line_buffer {
+    std::string text;
+    std::vector<const char *> lines;
+};
+
+line_buffer read_lines(const char *path)
 {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
+    line_buffer b;
+    std::ifstream in(path, std::ios::binary);
+    b.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < b.text.size(); i++)
+        if (b.text[i] == '\n')
+            b.text[i] = '\0';
+    for (std::size_t i = 0; i < b.text.size(); i++)
+        if (b.text[i] == '\0') {
+            b.lines.push_back(b.text.data() + start);
+            start = i + 1;
+        }
+    return b;
 }
 
 }  // namespace
@@ -85,7 +99,8 @@ int main(int argc, char **argv)
     }
     std::string engine = argv[1], mode = argv[2], syntax = argv[3];
     const char *pattern = argv[4];
-    std::vector<std::string> lines = read_lines(argv[5]);
+    line_buffer input = read_lines(argv[5]);
+    const std::vector<const char *> &lines = input.lines;
     bool ere = syntax == "ere";
     long matched = 0;
     long long checksum = 0;
@@ -101,8 +116,8 @@ int main(int argc, char **argv)
         }
         zorx_match m[10];
         std::uint64_t n = mode == "decide" ? 0 : mode == "extent" ? 1 : 10;
-        for (const std::string &l : lines)
-            if (libzorx_regexec(&re, l.c_str(), n, m, 0) == 0) {
+        for (const char *l : lines)
+            if (libzorx_regexec(&re, l, n, m, 0) == 0) {
                 matched++;
                 if (n)
                     checksum += m[0].end + (n > 1 ? m[1].start : 0);
@@ -118,8 +133,8 @@ int main(int argc, char **argv)
         }
         regmatch_t m[10];
         std::size_t n = mode == "decide" ? 0 : mode == "extent" ? 1 : 10;
-        for (const std::string &l : lines)
-            if (regexec(&re, l.c_str(), n, m, 0) == 0) {
+        for (const char *l : lines)
+            if (regexec(&re, l, n, m, 0) == 0) {
                 matched++;
                 if (n)
                     checksum += m[0].rm_eo + (n > 1 ? m[1].rm_so : 0);
