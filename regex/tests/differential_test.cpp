@@ -1,6 +1,8 @@
 // DFA against NFA on generated patterns and subjects: wherever both can answer, they must agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 
 #include "regex/tests/zorx_run.h"
@@ -142,6 +144,44 @@ TEST(Differential, LongSubjectsFlushTheCache)
         compare(p, random_flags(g), g, 4, 3000, &compared);
     }
     EXPECT_GT(compared, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// Patterns made of the characters that mean most, under random flag words: compile returns a
+// code of the table and a compiled record matches without fault (run it under the sanitizers).
+TEST(Robustness, RandomPatternsAndFlags)
+{
+    static const char soup[] = "ab.*+?{}[]()|^$\\-:=,0129nxtl<>\n\xc3\xa9\xff";
+    std::mt19937 gen(4242);
+    const int codes[] = {0, ZORX_EATOM, ZORX_EESCAPE, ZORX_EBACKREF, ZORX_EBRACKET, ZORX_EEMPTYNAME,
+                         ZORX_EEMPTYGROUP, ZORX_EEMPTY, ZORX_EPAREN, ZORX_EBRACEEND, ZORX_EBRACE, ZORX_ESPACE,
+                         ZORX_EREPEAT, ZORX_EZERO, ZORX_EELEMENT};
+    int compiled = 0;
+    for (int i = 0; i < 80000; i++) {
+        std::string p;
+        for (unsigned n = 1 + gen() % 18; n > 0; n--)
+            p += soup[gen() % (sizeof soup - 1)];
+        int cflags = static_cast<int>(gen() & 0x1fffffff);
+        zorx_regex re;
+        int code = libzorx_regcomp(&re, p.c_str(), cflags);
+        EXPECT_NE(std::find(std::begin(codes), std::end(codes), code), std::end(codes)) << p;
+        if (code != 0)
+            continue;
+        compiled++;
+        zorx_match m[12];
+        for (int k = 0; k < 3; k++) {
+            std::string s;
+            for (unsigned n = gen() % 16; n > 0; n--)
+                s += soup[gen() % (sizeof soup - 1)];
+            int r = libzorx_regexec(&re, s.c_str(), gen() % 12, m, static_cast<int>(gen() % 8));
+            EXPECT_TRUE(r == 0 || r == ZORX_NOMATCH) << p;
+        }
+        release(re);
+    }
+    EXPECT_GT(compiled, 5000);
 }
 
 }  // namespace
