@@ -65,8 +65,7 @@ struct zorx_lexer {
     unsigned char *closed = nullptr;  // per group: 0 while open, 1 once closed
     const zorx_collinfo *coll = nullptr;
     std::uint64_t flags = 0;          // compile flags plus ZORX_HASNFA and the bracket bit
-    std::int32_t token = 0;           // current token
-    std::int32_t prevtoken = OP_ALT;  // token before the current one
+    std::int32_t token = 0;           // current token (the alternation token before the first)
     std::uint64_t maxref = 0;         // highest back-reference number seen
     std::uint64_t opened = 0;         // groups opened so far
     std::uint64_t nclosed = 0;        // groups closed so far
@@ -80,8 +79,5 @@ int nexttoken(zorx_lexer *state);
 zorx_tree *parsealt(zorx_lexer *state);
 // Compiles a bracket expression from just after "[" into state->datum.set; 0, or -1 with error set.
 int compile_bracket(zorx_lexer *state);
-// Reads a backslash escape value for octal/hex/control escapes shared with brackets.
-// Returns 1 with *value set, 0 if the escape is not one of these, -1 with error set.
-int control_escape(zorx_lexer *state, bool in_bracket, std::int32_t *value);
 
 #endif
