@@ -1,0 +1,184 @@
+// sed: the program frame: options, script sources, messages, memory and the run over the inputs.
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <unistd.h>
+
+#include "compat/getopt.h"
+#include "compat/ident.h"
+#include "compat/locale.h"
+#include "sed/sed.h"
+
+SUITE_IDENT(sed_ident, "@(#)sed_su3.sl\t2.34 (quillon) 6/26/05");
+
+namespace sed {
+
+const char *progname = "sed";
+int nflag = 0;
+int gflag = 0;
+linebuf patspace;
+linebuf workspace;
+linebuf holdspace;
+std::size_t linebufsize = 0;
+std::vector<sedcmd> cmds;
+std::vector<sedlabel> labels;
+std::vector<const sedcmd *> appendq;
+std::vector<outstream *> wfiles;
+std::vector<std::int64_t> linenos;
+std::vector<int> bracestack;
+sedre *lastre = nullptr;
+int exitstatus = 0;
+bool compiling = false;
+
+namespace {
+
+void vmessage(const char *format, va_list ap)
+{
+  if (*format == '\1') {
+    std::fprintf(stderr, "%s: ", progname);
+    ++format;
+  }
+  std::vfprintf(stderr, format, ap);
+  std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+void sed_fatal(const char *format, ...)
+{
+  flush_outputs_quietly();
+  va_list ap;
+  va_start(ap, format);
+  vmessage(format, ap);
+  va_end(ap);
+  std::exit(2);
+}
+
+void sed_warn(const char *format, ...)
+{
+  va_list ap;
+  va_start(ap, format);
+  vmessage(format, ap);
+  va_end(ap);
+  exitstatus |= 1;
+}
+
+void *sed_xmalloc(std::size_t size)
+{
+  void *p = std::malloc(size != 0 ? size : 1);
+  if (p == nullptr)
+    sed_fatal("Too much text: %s", reinterpret_cast<char *>(patspace.data));
+  return p;
+}
+
+void *sed_xrealloc(void *ptr, std::size_t size)
+{
+  void *p = std::realloc(ptr, size != 0 ? size : 1);
+  if (p == nullptr)
+    sed_fatal("Too much text: %s", reinterpret_cast<char *>(patspace.data));
+  return p;
+}
+
+// The three buffers keep one size, so that x can exchange them and g and h copy without checks.
+// They grow geometrically: long lines would otherwise cost time quadratic in their length.
+void growlinebufs(std::size_t needed, const char *message)
+{
+  std::size_t size = linebufsize != 0 ? linebufsize : 128;
+  while (size <= needed) {
+    if (size > SIZE_MAX / 2)
+      sed_fatal("%s", message != nullptr ? message : "Cannot malloc space");
+    size *= 2;
+  }
+  for (linebuf *b : {&patspace, &workspace, &holdspace}) {
+    auto *p = static_cast<unsigned char *>(std::realloc(b->data, size));
+    if (p == nullptr)
+      sed_fatal("%s", message != nullptr ? message : "Cannot malloc space");
+    std::memset(p + linebufsize, 0, size - linebufsize);
+    b->data = p;
+  }
+  linebufsize = size;
+}
+
+}  // namespace sed
+
+using namespace sed;
+
+namespace {
+
+// Memory for the tables runs out: fatal like every other allocation failure.
+void out_of_memory()
+{
+  if (compiling)
+    sed_fatal("Too much text: %s", reinterpret_cast<char *>(patspace.data));
+  sed_fatal("Cannot malloc space");
+}
+
+const char *base_name(const char *path)
+{
+  const char *slash = std::strrchr(path, '/');
+  return slash != nullptr && slash[1] != '\0' ? slash + 1 : path;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+  progname = base_name(argv[0] != nullptr ? argv[0] : "sed");
+  static char posixly_correct[] = "POSIXLY_CORRECT=1";
+  putenv(posixly_correct);
+  compat::set_locale(LC_COLLATE);
+  compat::set_locale(LC_CTYPE);
+  std::set_new_handler(out_of_memory);
+
+  labels.reserve(2);
+  labels.resize(1);
+  growlinebufs(0);
+  cmds.emplace_back();
+  wfiles.push_back(&standard_output);
+  standard_output.flush_each_cycle = isatty(1) != 0;
+
+  if (argc <= 1)
+    return 0;
+
+  bool have_script = false;
+  int c;
+  while ((c = compat::getopt(argc, argv, "nf:e:g")) != -1) {
+    switch (c) {
+    case 'e':
+      have_script = true;
+      compile_string(compat::optarg);
+      break;
+    case 'f':
+      have_script = true;
+      compile_file(compat::optarg);
+      break;
+    case 'g':
+      gflag = 1;
+      break;
+    case 'n':
+      nflag = 1;
+      break;
+    default:
+      return 2;
+    }
+  }
+  int operand = compat::optind;
+  if (!have_script && operand < argc)
+    compile_string(argv[operand++]);
+  if (!bracestack.empty())
+    sed_fatal("Too many {'s");
+  resolve_labels();
+
+  if (operand >= argc) {
+    lastinput = true;
+    runinput(nullptr);
+  }
+  for (; operand < argc; ++operand) {
+    lastinput = operand == argc - 1;
+    runinput(argv[operand]);
+  }
+  finish();
+}
