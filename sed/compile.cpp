@@ -573,6 +573,8 @@ void compileline(const unsigned char *p)
       ++p;
       continue;
     }
+    if (*p == '}')
+      continue;  // closes a block opened on this line: "{p}"
     if (*p != '\0')
       garbled();
     return;
