@@ -333,9 +333,17 @@ void compile_y(const unsigned char *&p, sedcmd &cmd)
     if (s >= 0x80)
       table->ascii_only = false;
   }
+  table->bytewise = table->ascii_only;
+  for (int i = 0; i < 256; ++i)
+    table->bytemap[i] = static_cast<unsigned char>(i);
   for (int i = 0; i < 128; ++i)
-    if (ynode *node = ytablefind(i, *table, false))
+    if (ynode *node = ytablefind(i, *table, false)) {
       table->ascii[i] = &node->destbytes;
+      if (node->destbytes.size() == 1)
+        table->bytemap[i] = static_cast<unsigned char>(node->destbytes[0]);
+      else
+        table->bytewise = false;
+    }
   cmd.ytab = table;
   p = dst;
 }

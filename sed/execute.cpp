@@ -179,6 +179,11 @@ void copyline(linebuf &dst, const linebuf &src)
 void translate(const ytable &table)
 {
   std::size_t len = patspace.len;
+  if (table.bytewise) {
+    for (std::size_t i = 0; i < len; ++i)
+      patspace.data[i] = table.bytemap[patspace.data[i]];
+    return;
+  }
   std::size_t out = 0;
   for (std::size_t i = 0; i < len;) {
     unsigned char c = patspace.data[i];

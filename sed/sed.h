@@ -66,6 +66,8 @@ struct ytable {
   std::vector<ynode> chains[128];  // selected by the low 7 bits of the source character
   bool ascii_only = true;          // every source is below 128, so other bytes map to themselves
   const std::string *ascii[128] = {};  // the destination of each ASCII source, or null
+  bool bytewise = false;           // ascii_only and every destination is one byte: use bytemap
+  unsigned char bytemap[256] = {}; // with bytewise, the byte each byte becomes
 };
 
 // An output stream: standard output or the file of a `w` command, buffered here so that every
