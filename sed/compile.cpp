@@ -301,15 +301,13 @@ void compile_y(const unsigned char *&p, sedcmd &cmd)
   // The source must be closed on this line before any pair is read.
   const unsigned char *scan = p;
   for (;;) {
+    std::int32_t c;
+    if (*scan == '\\')
+      ++scan;  // a quoted character does not close the source
+    else if (*scan != '\0' && getscriptchar(scan, &c) > 0 && c == d)
+      break;
     if (*scan == '\0')
       garbled();
-    std::int32_t c;
-    if (*scan == '\\') {
-      if (*++scan == '\0')
-        garbled();
-    } else if (getscriptchar(scan, &c) > 0 && c == d) {
-      break;
-    }
     scan += getscriptchar(scan, &c);
   }
   const unsigned char *src = p;

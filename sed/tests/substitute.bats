@@ -123,3 +123,11 @@ TABLE
   STDIN=in suite sed 's/\(a*\)/[\1]/'
   [[ $(wc -c < stdout) -eq 300003 ]]
 }
+
+@test "a search that runs out of memory is fatal, not a failed match" {
+  printf 'a\n' > in
+  for script in 's/a/b/' '/a/d' '/x/,/y/p' 's/a/b/2'; do
+    STDIN=in suite_as sed sed-espace-test "$script"
+    expect_run 2 "" $'Cannot malloc space\n' || { echo "case: $script"; return 1; }
+  done
+}
