@@ -41,7 +41,10 @@ void putwide(const unsigned char *bytes, int n, int width)
     out_write(standard_output, "\\\n", 2);
     lcolumn = 0;
   }
-  out_write(standard_output, bytes, static_cast<std::size_t>(n));
+  if (n == 1)
+    out_byte(standard_output, *bytes);
+  else
+    out_write(standard_output, bytes, static_cast<std::size_t>(n));
   lcolumn += width;
 }
 
@@ -67,6 +70,11 @@ void listline()
   const unsigned char *p = patspace.data;
   std::size_t len = patspace.len;
   for (std::size_t i = 0; i < len;) {
+    if (p[i] >= 0x20 && p[i] < 0x7f && p[i] != '\\') {
+      putwide(p + i, 1, 1);  // printable ASCII, one column
+      ++i;
+      continue;
+    }
     std::int32_t wc;
     int n = decode_char(p + i, len - i, &wc);
     if (wc < 0) {
