@@ -1,0 +1,144 @@
+// Scanning with the lazy DFA: deciding whether a match exists, and finding the leftmost-longest one.
+#include <new>
+
+#include "regex/dfa.h"
+#include "regex/mbchar.h"
+
+namespace {
+
+// One character of the subject as the DFA sees it.
+struct fed_char {
+    std::int32_t value;  // character, -1 invalid, or the line-end mark
+    int column;          // transition column, -1 when never cached
+    int length;          // bytes
+};
+
+struct scanner {
+    zorx_dfa *dfa;
+    const unsigned char *s;
+    bool newline, notbol, noemptystart;
+
+    fed_char read(const unsigned char *p) const
+    {
+        unsigned char b = *p;
+        if (b < 0x80) {
+            if (b == 0)
+                return {0, dfa->noteol ? COL_NUL_NOTEOL : 0, 1};
+            if (b == '\n' && newline)
+                return {OP_EOL, COL_LINEEND, 1};
+            return {b, b, 1};
+        }
+        zorx::char_at ch = zorx::read_multibyte(p);
+        if (ch.value < 0)
+            return {-1, COL_INVALID, 1};
+        return {ch.value, ch.value < 256 ? ch.value : -1, ch.length};
+    }
+
+    int move(int state, const fed_char &ch)
+    {
+        if (ch.column >= 0) {
+            int stored = dfa->trans[state][ch.column];
+            if (stored != 0)
+                return stored - 1;
+        }
+        return regtrans(dfa, state, ch.value, ch.column);
+    }
+
+    // An acceptance that ends at this offset counts, unless it is the empty match at 0 under NOEMPTYSTART.
+    bool counts(int state, std::int64_t end) const { return dfa->accept[state] && !(noemptystart && end == 0); }
+
+    int decide()
+    {
+        int state = notbol ? 1 : dfa->bolstate;
+        if (counts(state, 0))
+            return 0;
+        const unsigned char *p = s;
+        for (;;) {
+            unsigned char b = *p;
+            // The common case: a cached byte that leaves the state not accepting.
+            if (b != 0 && b < 0x80 && !(b == '\n' && newline)) {
+                int stored = dfa->trans[state][b];
+                if (stored != 0) {
+                    state = stored - 1;
+                    p++;
+                    if (dfa->accept[state])
+                        return 0;
+                    if (dfa->hopeless[state])
+                        return ZORX_NOMATCH;
+                    continue;
+                }
+            }
+            fed_char ch = read(p);
+            int next = move(state, ch);
+            std::int64_t at = p - s;
+            if (b == 0)
+                return counts(next, at) ? 0 : ZORX_NOMATCH;
+            if (ch.value == OP_EOL) {
+                if (counts(next, at) || dfa->accept[dfa->bolstate])
+                    return 0;
+                state = dfa->bolstate;
+                p++;
+                continue;
+            }
+            if (dfa->accept[next])
+                return 0;
+            if (dfa->hopeless[next])
+                return ZORX_NOMATCH;
+            state = next;
+            p += ch.length;
+        }
+    }
+
+    // The leftmost-longest match, tried from each candidate start in turn.
+    int extent(zorx_match *match)
+    {
+        std::int64_t start = 0;
+        for (;;) {
+            bool line_start = start == 0 ? !notbol : (newline && s[start - 1] == '\n');
+            int state = line_start ? dfa->anchoredbol : dfa->anchored;
+            std::int64_t best = counts(state, start) ? start : -1;
+            const unsigned char *p = s + start;
+            for (;;) {
+                fed_char ch = read(p);
+                int next = move(state, ch);
+                std::int64_t at = p - s;
+                if (*p == 0 || ch.value == OP_EOL) {
+                    // No match crosses a line end, so the scan from this start is over.
+                    if (counts(next, at) && at > best)
+                        best = at;
+                    break;
+                }
+                if (next == 0)
+                    break;
+                if (dfa->accept[next])
+                    best = at + ch.length;
+                state = next;
+                p += ch.length;
+            }
+            if (best >= 0) {
+                match[0] = {start, best};
+                return 0;
+            }
+            if (s[start] == 0)
+                return ZORX_NOMATCH;
+            start += read(s + start).length;
+        }
+    }
+};
+
+}  // namespace
+
+int libzorx_regdfaexec(zorx_dfa *dfa, const dfa_args &args)
+{
+    dfa->noteol = (args.flags & ZORX_NOTEOL) ? 1 : 0;
+    scanner sc{dfa, args.string, (args.flags & ZORX_NEWLINE) != 0, (args.flags & ZORX_NOTBOL) != 0,
+               (args.flags & ZORX_NOEMPTYSTART) != 0};
+    try {
+        int found = sc.decide();
+        if (found != 0 || args.count == 0)
+            return found;
+        return sc.extent(args.match);
+    } catch (const std::bad_alloc &) {
+        return ZORX_ESPACE;
+    }
+}

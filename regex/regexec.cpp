@@ -1,0 +1,25 @@
+// The execute entry: clamp the match count and choose the matcher.
+#include <algorithm>
+
+#include "regex/dfa.h"
+#include "regex/nfa.h"
+#include "regex/zorx.h"
+
+int libzorx_regexec(zorx_regex *re, const char *string, std::uint64_t nmatch, zorx_match *match, int eflags)
+{
+    std::uint64_t flags = (static_cast<std::uint64_t>(eflags) & (ZORX_NOTBOL | ZORX_NOTEOL | ZORX_NOEMPTYSTART)) |
+                          (re->flags & (ZORX_LONGSUB | ZORX_NEWLINE | ZORX_ICASE));
+    std::uint64_t count;
+    if (nmatch == 0 || (re->flags & ZORX_NOSUB))
+        count = 0;
+    else if (re->flags & ZORX_ONESUB)
+        count = 1;
+    else
+        count = std::min(nmatch, re->nsub + 1);
+    const auto *s = reinterpret_cast<const unsigned char *>(string);
+    if (re->dfa != nullptr && count < 2)
+        return libzorx_regdfaexec(re->dfa, {s, match, count, flags});
+    if (re->nfa != nullptr)
+        return libzorx_regnfaexec(re->nfa, {s, match, count, flags, re->mb_max});
+    return ZORX_NOMATCH;
+}
