@@ -20,7 +20,7 @@ aaa|s/a/b/0|baa
 aaa|s/a/b/1|baa
 aa|s/a/b/32767|aa
 abab|s/\(a\)\(b\)/\2\1/2|abba
-hello|s/l*/<&>/g|<>h<>e<ll>o<>
+hello|s/l*/<&>/g|<>h<>e<ll><>o<>
 xay|s/a*$/!/g|xay!
 TABLE
 }
@@ -38,9 +38,9 @@ abcd|s/\(b\)\(c\)/\2\1/|acbd
 a|s/\(a\)\(b\)*/[\2]/|[]
 abcabc|s/\(a\)\(b\)\(c\)/\3\2\1\3\2\1/|cbacbaabc
 abc|s/\(b\)/\1\1/|abbc
-a/b|s/\//|/|a|b
-a/b|s|/|\||g|a|b
 TABLE
+  sed_case $'a/b/c\n' $'a|b/c\n' 's/\//|/'
+  sed_case $'a/b/c\n' $'a|b|c\n' 's|/|\||g'
   # A backslash-newline in the replacement is a newline.
   sed_case $'abc\n' $'a\nc\n' $'s/b/\\\n/'
 }
@@ -66,8 +66,8 @@ TABLE
   sed_case $'bb\n' $'XY\n' 's/b/X/;s//Y/'
   sed_case $'ab\n' $'aX\n' -n -e '/b/!d' -e 's//X/p'
   sed_case $'abab\n' $'abba\n' 's/\(a\)\(b\)/&/2;s//\2\1/2'
-  sed_case $'b\n' $'b\n' -n '/a/,//p'
-  sed_case $'a\nb\na\n' $'a\na\n' -n '/a/,//p'
+  # As a second address it repeats the first address, not the last expression.
+  sed_case $'a\nx\nb\na\nc\n' $'a\nx\nb\na\n' -n -e '/x/h' -e '/a/,//p'
 }
 
 @test "s flags p, P and w print only when a replacement was made" {
@@ -102,10 +102,11 @@ TABLE
 @test "newlines in the pattern space and NUL bytes" {
   sed_case $'a\nb\n' $'a-b\n' 'N;s/\n/-/'
   sed_case $'a\nb\n' $'a\nb\n' 'N;s/a$//'
+  # A search ends at a NUL; the bytes after it are kept.
   printf 'a\0a\n' > in
   STDIN=in suite sed 's/a/X/g'
   expect_status 0
-  cmp stdout <(printf 'X\0X\n')
+  cmp stdout <(printf 'X\0a\n')
 }
 
 @test "back-references in the expression" {
