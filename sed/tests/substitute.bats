@@ -57,8 +57,10 @@ TABLE
 @test "a continued search sees the text before it" {
   sed_case $'a a\n' $'XX\n' 's/\<a */X/g'
   sed_case $'aaa\n' $'Xaa\n' 's/\<a/X/g'
-  sed_case $'one two three\n' $'one <two> three\n' 's/\<[a-z]*\>/<&>/2'
-  sed_case $'ab ab\n' $'ab [ab]\n' 's/\<ab/[&]/2'
+  sed_case $'ab cd\n' $'XX\n' 's/\<[a-z]* */X/g'
+  sed_case $'ab,cd\n' $'ab,X\n' 's/\<[a-z]*,*/X/2'
+  sed_case $'né é\n' $'XX\n' 's/\<[[:alpha:]]* */X/g'
+  sed_case $'éé\n' $'Xé\n' 's/\<é/X/g'
 }
 
 @test "an empty expression is the last one given, across commands and sources" {
