@@ -30,7 +30,7 @@ const char *line()
 
 void put_line_byte(std::size_t &len, unsigned char c)
 {
-  reserve_line(len + 1, "line too long");
+  reserve_line(patspace, len + 1, "line too long");
   patspace.data[len++] = c;
 }
 
@@ -76,7 +76,7 @@ int getscriptline(script_source &src)
     }
     src.string = s;
   }
-  reserve_line(len);
+  reserve_line(patspace, len, "line too long");
   patspace.data[len] = '\0';
   patspace.len = len;
   return 1;

@@ -73,7 +73,7 @@ long long getinputline(std::size_t start)
     std::size_t avail = inend - inpos;
     const auto *nl = static_cast<const unsigned char *>(std::memchr(from, '\n', avail));
     std::size_t n = nl != nullptr ? static_cast<std::size_t>(nl - from) : avail;
-    reserve_line(len + n);
+    reserve_line(patspace, len + n);
     std::memcpy(patspace.data + len, from, n);
     len += n;
     inpos += n;
@@ -163,7 +163,7 @@ bool selected(sedcmd &cmd)
 // Appends a newline and src to dst.
 void appendline(linebuf &dst, const linebuf &src, const char *message)
 {
-  reserve_line(dst.len + 1 + src.len, message);
+  reserve_line(dst, dst.len + 1 + src.len, message);
   dst.data[dst.len] = '\n';
   std::memcpy(dst.data + dst.len + 1, src.data, src.len);
   dst.len += 1 + src.len;
@@ -172,6 +172,7 @@ void appendline(linebuf &dst, const linebuf &src, const char *message)
 
 void copyline(linebuf &dst, const linebuf &src)
 {
+  reserve_line(dst, src.len);
   std::memcpy(dst.data, src.data, src.len + 1);
   dst.len = src.len;
 }
@@ -204,12 +205,12 @@ void translate(const ytable &table)
                                      ? reinterpret_cast<const unsigned char *>(dest->data())
                                      : patspace.data + i;
     std::size_t count = dest != nullptr ? dest->size() : n;
-    reserve_line(out + count, "output line too long.");
+    reserve_line(workspace, out + count, "output line too long.");
     std::memcpy(workspace.data + out, bytes, count);
     out += count;
     i += n;
   }
-  std::swap(patspace.data, workspace.data);
+  std::swap(patspace, workspace);
   patspace.len = out;
   patspace.data[out] = '\0';
 }
@@ -285,7 +286,7 @@ void execute(const sedcmd &cmd)
     break;
   case CMD_APPENDNEXT:
     flushappendq();
-    reserve_line(patspace.len + 1);
+    reserve_line(patspace, patspace.len + 1);
     patspace.data[patspace.len++] = '\n';
     patspace.data[patspace.len] = '\0';
     if (getinputline(patspace.len) < 0) {

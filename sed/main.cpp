@@ -22,7 +22,6 @@ int gflag = 0;
 linebuf patspace;
 linebuf workspace;
 linebuf holdspace;
-std::size_t linebufsize = 0;
 std::vector<sedcmd> cmds;
 std::vector<sedlabel> labels;
 std::vector<const sedcmd *> appendq;
@@ -82,24 +81,23 @@ void *sed_xrealloc(void *ptr, std::size_t size)
   return p;
 }
 
-// The three buffers keep one size, so that x can exchange them and g and h copy without checks.
-// They grow geometrically: long lines would otherwise cost time quadratic in their length.
-void growlinebufs(std::size_t needed, const char *message)
+// Buffers grow geometrically, each on its own: long lines would otherwise cost time quadratic
+// in their length, and a long pattern space need not make the hold space as long.
+void growlinebuf(linebuf &buf, std::size_t needed, const char *message)
 {
-  std::size_t size = linebufsize != 0 ? linebufsize : 128;
+  std::size_t size = buf.size != 0 ? buf.size : 128;
   while (size <= needed) {
     if (size > SIZE_MAX / 2)
       sed_fatal("%s", message != nullptr ? message : "Cannot malloc space");
     size *= 2;
   }
-  for (linebuf *b : {&patspace, &workspace, &holdspace}) {
-    auto *p = static_cast<unsigned char *>(std::realloc(b->data, size));
-    if (p == nullptr)
-      sed_fatal("%s", message != nullptr ? message : "Cannot malloc space");
-    std::memset(p + linebufsize, 0, size - linebufsize);
-    b->data = p;
-  }
-  linebufsize = size;
+  auto *p = static_cast<unsigned char *>(std::realloc(buf.data, size));
+  if (p == nullptr)
+    sed_fatal("%s", message != nullptr ? message : "Cannot malloc space");
+  if (buf.size == 0)
+    p[0] = '\0';
+  buf.data = p;
+  buf.size = size;
 }
 
 }  // namespace sed
@@ -135,7 +133,8 @@ int main(int argc, char **argv)
 
   labels.reserve(2);
   labels.resize(1);
-  growlinebufs(0);
+  for (linebuf *buf : {&patspace, &workspace, &holdspace})
+    growlinebuf(*buf, 0);
   cmds.emplace_back();
   wfiles.push_back(&standard_output);
   standard_output.flush_each_cycle = isatty(1) != 0;

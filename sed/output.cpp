@@ -15,21 +15,25 @@ namespace {
 
 constexpr std::size_t out_capacity = 64 * 1024;
 
-// Writes the buffer; returns 0 or the errno of the failure.
-int write_pending(outstream &out)
+// Writes all n bytes; returns 0 or the errno of the failure.
+int write_all(int fd, const unsigned char *bytes, std::size_t n)
 {
   std::size_t done = 0;
-  int error = 0;
-  while (done < out.buf.size()) {
-    ssize_t n = write(out.fd, out.buf.data() + done, out.buf.size() - done);
-    if (n < 0) {
+  while (done < n) {
+    ssize_t written = write(fd, bytes + done, n - done);
+    if (written < 0) {
       if (errno == EINTR)
         continue;
-      error = errno;
-      break;
+      return errno;
     }
-    done += static_cast<std::size_t>(n);
+    done += static_cast<std::size_t>(written);
   }
+  return 0;
+}
+
+int write_pending(outstream &out)
+{
+  int error = write_all(out.fd, out.buf.data(), out.buf.size());
   out.buf.clear();
   return error;
 }
@@ -55,8 +59,8 @@ void out_write(outstream &out, const void *bytes, std::size_t n)
   if (out.buf.size() + n > out_capacity) {
     out_flush(out);
     if (n >= out_capacity) {
-      out.buf.assign(p, p + n);
-      out_flush(out);
+      if (int error = write_all(out.fd, p, n); error != 0)
+        report(out, error);
       return;
     }
   }

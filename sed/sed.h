@@ -95,10 +95,11 @@ struct sedcmd {
   unsigned char maxref = 0;       // s: the highest back-reference digit in the replacement
 };
 
-// A line buffer: `len` bytes in use, always followed by a NUL.
+// A line buffer: `len` bytes in use, always followed by a NUL, in `size` bytes allocated.
 struct linebuf {
   unsigned char *data = nullptr;
   std::size_t len = 0;
+  std::size_t size = 0;
 };
 
 struct sedlabel {
@@ -114,7 +115,6 @@ extern int gflag;              // every s command is global (-g)
 extern linebuf patspace;       // pattern space; while compiling, the current script line
 extern linebuf workspace;      // scratch for substitution and y
 extern linebuf holdspace;      // hold space
-extern std::size_t linebufsize;  // bytes allocated for each of the three line buffers
 extern std::vector<sedcmd> cmds;          // the command table; the last record is being filled
 extern std::vector<sedlabel> labels;      // entry 0 is the end of the script
 extern std::vector<const sedcmd *> appendq;  // a and r commands waiting for the end of the cycle
@@ -138,13 +138,13 @@ extern bool tflag;            // a substitution was made since the last line rea
 void sed_warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void *sed_xmalloc(std::size_t size);
 void *sed_xrealloc(void *ptr, std::size_t size);
-// Makes each line buffer hold at least `needed` bytes and a NUL; failure is fatal with `message`
+// Makes the line buffer hold at least `needed` bytes and a NUL; failure is fatal with `message`
 // (or "Cannot malloc space").
-void growlinebufs(std::size_t needed, const char *message = nullptr);
-inline void reserve_line(std::size_t needed, const char *message = nullptr)
+void growlinebuf(linebuf &buf, std::size_t needed, const char *message = nullptr);
+inline void reserve_line(linebuf &buf, std::size_t needed, const char *message = nullptr)
 {
-  if (needed >= linebufsize)
-    growlinebufs(needed, message);
+  if (needed >= buf.size)
+    growlinebuf(buf, needed, message);
 }
 
 // --- Output (output.cpp) ---

@@ -51,7 +51,7 @@ std::size_t copymatch(std::size_t pos, std::size_t from, std::size_t to, const c
 {
   if (from >= to)
     return pos;
-  reserve_line(pos + (to - from), message);
+  reserve_line(workspace, pos + (to - from), message);
   std::memcpy(workspace.data + pos, patspace.data + from, to - from);
   return pos + (to - from);
 }
@@ -77,7 +77,7 @@ std::size_t expand(const std::string &rhs, const zorx_match *match, std::size_t 
         continue;
       }
     }
-    reserve_line(pos + 1, "output line too long.");
+    reserve_line(workspace, pos + 1, "output line too long.");
     workspace.data[pos++] = c;
   }
   return pos;
@@ -135,8 +135,8 @@ void substitute(const sedcmd &cmd)
   if (!replaced)
     return;
   out = copymatch(out, copied, len, "Output line too long.");
-  reserve_line(out);
-  std::swap(patspace.data, workspace.data);
+  reserve_line(workspace, out, "Output line too long.");
+  std::swap(patspace, workspace);
   patspace.len = out;
   patspace.data[out] = '\0';
 
