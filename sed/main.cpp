@@ -83,17 +83,26 @@ void *sed_xrealloc(void *ptr, std::size_t size)
 
 // Buffers grow geometrically, each on its own: long lines would otherwise cost time quadratic
 // in their length, and a long pattern space need not make the hold space as long.
+[[noreturn]] void out_of_line_memory(const char *message)
+{
+  if (message == nullptr)
+    sed_fatal("Cannot malloc space");
+  if (*message == '\1')
+    sed_fatal("\1%s", message + 1);
+  sed_fatal("%s", message);
+}
+
 void growlinebuf(linebuf &buf, std::size_t needed, const char *message)
 {
   std::size_t size = buf.size != 0 ? buf.size : 128;
   while (size <= needed) {
     if (size > SIZE_MAX / 2)
-      sed_fatal("%s", message != nullptr ? message : "Cannot malloc space");
+      out_of_line_memory(message);
     size *= 2;
   }
   auto *p = static_cast<unsigned char *>(std::realloc(buf.data, size));
   if (p == nullptr)
-    sed_fatal("%s", message != nullptr ? message : "Cannot malloc space");
+    out_of_line_memory(message);
   if (buf.size == 0)
     p[0] = '\0';
   buf.data = p;

@@ -137,3 +137,23 @@ load helpers
   expect_status 0
   grep -qxF $'\tsed_su3.sl\t2.34 (quillon) 6/26/05' stdout
 }
+
+@test "memory running out while a buffer grows: the message of each, status 2" {
+  # Address-space limits stop an emulator or a sanitizer runtime before sed itself.
+  [[ -z ${SUITE_EMULATOR:-} && -z ${ASAN_OPTIONS:-} ]] || skip "needs a native build without sanitizers"
+  head -c 12000000 /dev/zero | tr '\0' a > big
+  printf '\n' >> big
+  local sed
+  sed=$(sed_command)
+  while IFS='|' read -r script message; do
+    status=0
+    (ulimit -v 30000; exec $sed -n "$script" big big) > stdout 2> stderr || status=$?
+    expect_run 2 "" "$message"$'\n' || { echo "case: $script"; return 1; }
+  done <<'TABLE'
+H|sed: hold space overflow !
+y/a/é/|output line too long.
+s/a/bb/g|output line too long.
+s/a*/&&/|Output line too long.
+N|Cannot malloc space
+TABLE
+}
