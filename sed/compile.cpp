@@ -621,6 +621,8 @@ void compile_file(const char *path)
   if (src.file == nullptr)
     sed_fatal("Cannot open pattern-file: %s", path);
   compilescript(src);
+  if (std::ferror(src.file))
+    sed_fatal("Cannot open pattern-file: %s", path);  // a directory, or a read error
   std::fclose(src.file);
 }
 

@@ -51,6 +51,8 @@ TABLE
 
 @test "files named by the script that cannot be opened" {
   sed_fails 2 $'Cannot open pattern-file: missing.sed\n' -f missing.sed
+  mkdir dir.sed
+  sed_fails 2 $'Cannot open pattern-file: dir.sed\n' -f dir.sed
   sed_fails 2 $'Cannot create no/such/dir\n' 'w no/such/dir'
   sed_fails 2 $'Cannot create no/such/dir\n' 's/a/b/w no/such/dir'
   # An r file is only read at run time, and a missing one is skipped.
