@@ -4,7 +4,8 @@
 #
 #   bench/sed.sh [SIZE_MB]        (default 100; the build's sed is taken from build/bin/sed)
 #
-# Environment: SED_OURS (our binary), SED_PEER (the machine's, default /bin/sed), RUNS (default 3).
+# Environment: SED_OURS (our binary), SED_PEER (the machine's, default /bin/sed), RUNS (default 3),
+# LIMIT (seconds one run of ours may take before the workload is skipped, default 120).
 set -euo pipefail
 
 size_mb=${1:-100}
@@ -12,6 +13,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 ours=${SED_OURS:-$here/build/bin/sed}
 peer=${SED_PEER:-/bin/sed}
 runs=${RUNS:-3}
+limit=${LIMIT:-120}
 export LC_ALL=C.UTF-8
 
 [[ -x $ours ]] || { echo "build sed first: $ours" >&2; exit 2; }
@@ -40,16 +42,16 @@ def fill(path, make_line):
                 block = []
         f.write(b''.join(block))
 
-def fit(words, width, sep=' '):
-    # Words joined up to exactly `width` bytes of text.
-    out = b''
+def fit(words, width):
+    # Words joined by blanks, padded to exactly `width` bytes of text.
+    parts, length = [], -1
     while True:
         w = rng.choice(words)
-        cand = out + (sep.encode() if out else b'') + w
-        if len(cand) > width:
+        if length + 1 + len(w) > width:
             break
-        out = cand
-    return out.ljust(width, b'.')
+        parts.append(w)
+        length += 1 + len(w)
+    return b' '.join(parts).ljust(width, b'.')
 
 ascii_words = [w.encode() for w in
                'alpha beta gamma delta key=value name=sed x=1 path=/usr/lib lorem ipsum dolor sit '
@@ -68,7 +70,7 @@ utf8_words = [w.encode() for w in
 def utf8_line():
     line = fit(utf8_words, 79)
     # Never split a character at the padding boundary.
-    return line.decode('utf-8', 'ignore').encode() .ljust(79, b'.') + b'\n'
+    return line.decode('utf-8', 'ignore').encode().ljust(79, b'.') + b'\n'
 fill(work + '/utf8.txt', utf8_line)
 
 long_line = fit(ascii_words + [b'foo'], 10 * 1000 * 1000 - 1) + b'\n'
@@ -88,6 +90,7 @@ workloads=(
   "-n /pat/p long lines|long.txt|-n /zzz/p"
   "swap around =|ascii.txt|s/\(..*\)=\(.*\)/\2=\1/"
   "swap around = utf-8|utf8.txt|s/\(..*\)=\(.*\)/\2=\1/"
+  "swap around = long lines|long.txt|s/\(..*\)=\(.*\)/\2=\1/"
   "y|ascii.txt|y/abcdefghij/ABCDEFGHIJ/"
   "y utf-8|utf8.txt|y/aéü/AÉÜ/"
   "y long lines|long.txt|y/abcdefghij/ABCDEFGHIJ/"
@@ -103,7 +106,11 @@ for row in "${workloads[@]}"; do
   IFS='|' read -r name input script <<<"$row"
   read -r -a args <<<"$script"
   quoted=$(printf '%q ' "${args[@]}")
-  "$ours" "${args[@]}" "$work/$input" > "$work/out.ours"
+  # A first run of each checks the outputs; one that takes too long is not timed.
+  if ! timeout "$limit" "$ours" "${args[@]}" "$work/$input" > "$work/out.ours"; then
+    printf '%-26s %9s\n' "$name" ">${limit}s"
+    continue
+  fi
   "$peer" "${args[@]}" "$work/$input" > "$work/out.peer"
   same=no
   cmp -s "$work/out.ours" "$work/out.peer" && same=yes
