@@ -65,24 +65,8 @@ void sed_warn(const char *format, ...)
   exitstatus |= 1;
 }
 
-void *sed_xmalloc(std::size_t size)
-{
-  void *p = std::malloc(size != 0 ? size : 1);
-  if (p == nullptr)
-    sed_fatal("Too much text: %s", reinterpret_cast<char *>(patspace.data));
-  return p;
-}
+namespace {
 
-void *sed_xrealloc(void *ptr, std::size_t size)
-{
-  void *p = std::realloc(ptr, size != 0 ? size : 1);
-  if (p == nullptr)
-    sed_fatal("Too much text: %s", reinterpret_cast<char *>(patspace.data));
-  return p;
-}
-
-// Buffers grow geometrically, each on its own: long lines would otherwise cost time quadratic
-// in their length, and a long pattern space need not make the hold space as long.
 [[noreturn]] void out_of_line_memory(const char *message)
 {
   if (message == nullptr)
@@ -92,6 +76,10 @@ void *sed_xrealloc(void *ptr, std::size_t size)
   sed_fatal("%s", message);
 }
 
+}  // namespace
+
+// Buffers grow geometrically, each on its own: long lines would otherwise cost time quadratic
+// in their length, and a long pattern space need not make the hold space as long.
 void growlinebuf(linebuf &buf, std::size_t needed, const char *message)
 {
   std::size_t size = buf.size != 0 ? buf.size : 128;
@@ -115,7 +103,7 @@ using namespace sed;
 
 namespace {
 
-// Memory for the tables runs out: fatal like every other allocation failure.
+// The tables (std containers, new) ran out of memory: fatal like every other allocation failure.
 void out_of_memory()
 {
   if (compiling)

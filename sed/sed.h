@@ -136,8 +136,6 @@ extern bool tflag;            // a substitution was made since the last line rea
 // A first byte 0x01 in the format stands for "progname: ".
 [[noreturn]] void sed_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void sed_warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void *sed_xmalloc(std::size_t size);
-void *sed_xrealloc(void *ptr, std::size_t size);
 // Makes the line buffer hold at least `needed` bytes and a NUL; failure is fatal with `message`
 // (or "Cannot malloc space").
 void growlinebuf(linebuf &buf, std::size_t needed, const char *message = nullptr);
