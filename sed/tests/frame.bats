@@ -156,4 +156,9 @@ s/a/bb/g|output line too long.
 s/a*/&&/|Output line too long.
 N|Cannot malloc space
 TABLE
+  # A script line too long for memory, even a comment.
+  { printf '#'; head -c 20000000 /dev/zero | tr '\0' x; printf '\n'; } > big.sed
+  status=0
+  (ulimit -v 30000; exec $sed -f big.sed) < /dev/null > stdout 2> stderr || status=$?
+  expect_run 2 "" $'line too long\n'
 }
