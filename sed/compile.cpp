@@ -375,7 +375,7 @@ void compile_s(const unsigned char *&p, sedcmd &cmd)
       rhs += '\\';
       ++p;
       std::int32_t wc;
-      int n = *p == '\n' ? 1 : getscriptchar(p, &wc);
+      int n = getscriptchar(p, &wc);
       rhs.append(reinterpret_cast<const char *>(p), n);
       p += n;
       continue;
