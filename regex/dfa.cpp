@@ -167,13 +167,22 @@ struct follower {
 
 bool is_hopeless_op(std::int32_t op) { return op == OP_ANYMARK || op == OP_BOL || op == OP_NOTHING; }
 
+std::uint64_t list_hash(const std::uint32_t *list, std::size_t n)
+{
+    std::uint64_t h = 0xcbf29ce484222325u ^ n;
+    for (std::size_t k = 0; k < n; k++)
+        h = (h ^ list[k]) * 0x100000001b3u;
+    return h;
+}
+
 // Finds or adds the state whose list is work; sets *flushed when the cache had to be emptied.
 int addstate(zorx_dfa *dfa, bool *flushed)
 {
     *flushed = false;
     const std::vector<std::uint32_t> &w = dfa->work;
+    std::uint64_t h = list_hash(w.data(), w.size());
     for (int s = dfa->nstates - 1; s >= 0; s--)
-        if (dfa->npos[s] == w.size() &&
+        if (dfa->hash[s] == h && dfa->npos[s] == w.size() &&
             std::equal(w.begin(), w.end(), dfa->sets.begin() + static_cast<std::ptrdiff_t>(dfa->setat[s])))
             return s;
     if (dfa->nstates == DFA_SLOTS) {
@@ -192,6 +201,7 @@ int addstate(zorx_dfa *dfa, bool *flushed)
     dfa->npos[s] = static_cast<std::uint32_t>(w.size());
     dfa->sets.insert(dfa->sets.end(), w.begin(), w.end());
     dfa->accept[s] = !w.empty() && w[0] == 0;
+    dfa->hash[s] = h;
     bool hopeless = !dfa->accept[s];
     for (std::size_t k = 0; hopeless && k < w.size(); k++)
         hopeless = is_hopeless_op(dfa->posns[w[k]].op);
@@ -228,7 +238,49 @@ int anchored_view(zorx_dfa *dfa, int of)
     dfa->npos[s] = dfa->npos[of] - 1;
     dfa->accept[s] = dfa->accept[of];
     dfa->hopeless[s] = 0;
+    dfa->hash[s] = list_hash(dfa->sets.data() + dfa->setat[s], dfa->npos[s]);
     return s;
+}
+
+// A position that can only ever accept ASCII bytes, whatever the character.
+bool ascii_only(const dfa_position &p, bool icase)
+{
+    if (p.op >= 1 && p.op < 0x80)
+        return true;
+    if (p.op != OP_BRACKETREF || icase)
+        return false;
+    const zorx_bracket *set = p.set;
+    if ((set->bflags & BKT_NEGATED) || set->ncls != 0 || set->nwide != 0)
+        return false;
+    for (int w = 8; w < 16; w++)
+        if (set->map[w] != 0)
+            return false;
+    return true;
+}
+
+// The bytes that a match can begin with, for skipping where no match can start. A character
+// outside them leaves the initial state where it is, so the scan may jump to the next of them.
+void start_bytes(zorx_dfa *dfa, bool icase)
+{
+    const std::uint32_t *list = dfa->sets.data() + dfa->setat[1];
+    std::uint32_t n = dfa->npos[1] - 1;  // the last entry is the repeated any-character
+    bool skippable = true;
+    for (std::uint32_t k = 0; k < n; k++)
+        skippable = skippable && ascii_only(dfa->posns[list[k]], icase);
+    int nskip = 0;
+    for (int b = 1; b < 128; b++) {
+        bool starts = false;
+        for (std::uint32_t k = 0; k < n && !starts; k++)
+            starts = accepts(dfa, dfa->posns[list[k]], b);
+        dfa->can_start[b] = starts || dfa->accept[1] || b == '\n';  // an empty match may begin anywhere
+        if (starts && nskip < 16)
+            dfa->skip[nskip] = static_cast<char>(b);
+        nskip += starts;
+    }
+    if (!skippable || nskip > 16 || nskip == 0)
+        dfa->skip[0] = '\0';
+    else
+        dfa->skip[nskip] = '\0';
 }
 
 }  // namespace
@@ -318,6 +370,7 @@ int libzorx_regdfacomp(zorx_regex *re, zorx_tree *tree, zorx_lexer *state)
         // Slot 0 is the dead state; slot 1 the initial state.
         dfa->nstates = 1;
         dfa->npos[0] = 0;
+        dfa->hash[0] = list_hash(nullptr, 0);
         const dfa_position &highest = dfa->posns[npos - 1];
         dfa->work.assign(dfa->follow.begin() + static_cast<std::ptrdiff_t>(highest.followat),
                          dfa->follow.begin() + static_cast<std::ptrdiff_t>(highest.followat + highest.nfollow));
@@ -331,6 +384,7 @@ int libzorx_regdfacomp(zorx_regex *re, zorx_tree *tree, zorx_lexer *state)
                 dfa->anchoredbol = static_cast<unsigned char>(anchored_view(dfa, dfa->bolstate));
             dfa->nkeep = dfa->nstates;
         }
+        start_bytes(dfa, (state->flags & ZORX_ICASE) != 0);
     } catch (const std::bad_alloc &) {
         libzorx_regdeldfa(dfa);
         return ZORX_ESPACE;

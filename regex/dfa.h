@@ -36,6 +36,9 @@ struct zorx_dfa {
     std::uint64_t setat[DFA_SLOTS] = {};    // where each list starts in sets
     unsigned char accept[DFA_SLOTS] = {};   // 1 when the list holds the end position
     unsigned char hopeless[DFA_SLOTS] = {}; // 1 when no later character can ever lead to acceptance
+    std::uint64_t hash[DFA_SLOTS] = {};     // hash of each state's list, to find states fast
+    char skip[17] = {};                     // bytes that leave the initial state, when few; else empty
+    bool can_start[128] = {};               // ASCII bytes that some match can begin with
     unsigned char anchored = 0;             // anchored start state
     unsigned char anchoredbol = 0;          // anchored start state at a line start
     unsigned char bolstate = 1;             // initial state after the line-start mark

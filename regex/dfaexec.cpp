@@ -1,4 +1,5 @@
 // Scanning with the lazy DFA: deciding whether a match exists, and finding the leftmost-longest one.
+#include <cstring>
 #include <new>
 
 #include "regex/dfa.h"
@@ -47,13 +48,49 @@ struct scanner {
     // An acceptance that ends at this offset counts, unless it is the empty match at 0 under NOEMPTYSTART.
     bool counts(int state, std::int64_t end) const { return dfa->accept[state] && !(noemptystart && end == 0); }
 
+    bool line_start(std::int64_t at) const
+    {
+        return at == 0 ? !notbol : (newline && s[at - 1] == '\n');
+    }
+
+    // Acceptance at a line end (the NUL, or a newline under ZORX_NEWLINE). Where the line is
+    // empty the position is a line start too, so a "^" after the "$" holds as well: feed the
+    // line-start mark and the line end again until nothing new can follow.
+    bool accepts_at_end(int next, std::int32_t end, std::int64_t at)
+    {
+        if (counts(next, at))
+            return true;
+        if (!line_start(at))
+            return false;
+        int state = next;
+        for (int round = 0; round < 64; round++) {
+            int after = regtrans(dfa, state, OP_BOL, -1);
+            if (counts(after, at))
+                return true;
+            after = regtrans(dfa, after, end, -1);
+            if (counts(after, at))
+                return true;
+            if (after == state)
+                break;
+            state = after;
+        }
+        return false;
+    }
+
     int decide()
     {
         int state = notbol ? 1 : dfa->bolstate;
         if (counts(state, 0))
             return 0;
         const unsigned char *p = s;
+        bool skipping = dfa->skip[0] != '\0';
         for (;;) {
+            if (state == 1 && skipping) {
+                const char *hit = std::strpbrk(reinterpret_cast<const char *>(p), dfa->skip);
+                if (hit == nullptr)
+                    return ZORX_NOMATCH;  // the initial state holds no "$" and cannot accept at the end
+                p = reinterpret_cast<const unsigned char *>(hit);
+            }
             unsigned char b = *p;
             // The common case: a cached byte that leaves the state not accepting.
             if (b != 0 && b < 0x80 && !(b == '\n' && newline)) {
@@ -72,9 +109,9 @@ struct scanner {
             int next = move(state, ch);
             std::int64_t at = p - s;
             if (b == 0)
-                return counts(next, at) ? 0 : ZORX_NOMATCH;
+                return accepts_at_end(next, 0, at) ? 0 : ZORX_NOMATCH;
             if (ch.value == OP_EOL) {
-                if (counts(next, at) || dfa->accept[dfa->bolstate])
+                if (accepts_at_end(next, OP_EOL, at) || dfa->accept[dfa->bolstate])
                     return 0;
                 state = dfa->bolstate;
                 p++;
@@ -94,8 +131,7 @@ struct scanner {
     {
         std::int64_t start = 0;
         for (;;) {
-            bool line_start = start == 0 ? !notbol : (newline && s[start - 1] == '\n');
-            int state = line_start ? dfa->anchoredbol : dfa->anchored;
+            int state = line_start(start) ? dfa->anchoredbol : dfa->anchored;
             std::int64_t best = counts(state, start) ? start : -1;
             const unsigned char *p = s + start;
             for (;;) {
@@ -104,7 +140,7 @@ struct scanner {
                 std::int64_t at = p - s;
                 if (*p == 0 || ch.value == OP_EOL) {
                     // No match crosses a line end, so the scan from this start is over.
-                    if (counts(next, at) && at > best)
+                    if (at > best && accepts_at_end(next, ch.value, at))
                         best = at;
                     break;
                 }
@@ -122,6 +158,8 @@ struct scanner {
             if (s[start] == 0)
                 return ZORX_NOMATCH;
             start += read(s + start).length;
+            while (s[start] != 0 && s[start] < 0x80 && !dfa->can_start[s[start]] && !line_start(start))
+                start++;
         }
     }
 };

@@ -181,8 +181,6 @@ int libzorx_regnfacomp(zorx_regex *re, zorx_tree *tree, zorx_lexer *state)
     nfa->nslots = (state->flags & ZORX_NOSUB) ? 0 : re->nsub + 1;
     nfa->nslots = std::max(nfa->nslots, nfa->refslots);
     nfa->firstlit = firstop(tree);
-    nfa->node_stamp.assign(nfa->nodes.size(), 0);
-    nfa->node_head.assign(nfa->nodes.size(), 0);
     re->nfa = nfa;
     return 0;
 }

@@ -36,8 +36,14 @@ struct zorx_nfa {
     std::vector<std::uint32_t> freelist;    // free context records
     std::vector<std::uint32_t> current;     // contexts at this position
     std::vector<std::uint32_t> following;   // contexts for the next position
-    std::vector<std::uint32_t> node_stamp;  // per node: generation of node_head
-    std::vector<std::uint32_t> node_head;   // per node: first context of the next list standing there
+    // Contexts of the next list by loop state, to find those that share a future.
+    struct state_bucket {
+        std::uint32_t stamp = 0;  // generation the bucket belongs to
+        std::uint32_t head = 0;   // first context with this state hash
+        std::uint64_t hash = 0;
+    };
+    std::vector<state_bucket> buckets;  // open addressing, a power of two in size
+    std::size_t bucket_count = 0;       // buckets of the current generation in use
     std::uint32_t generation = 0;
 };
 
@@ -49,6 +55,7 @@ struct nfa_args {
     std::uint64_t count;  // clamped match count
     std::uint64_t flags;  // working flag word
     int mb_max;
+    std::int64_t only_start = -1;  // when not negative: the one offset where the match starts
 };
 int libzorx_regnfaexec(zorx_nfa *nfa, const nfa_args &args);
 void libzorx_regdelnfa(zorx_nfa *nfa);

@@ -136,7 +136,77 @@ struct matcher {
                std::memcmp(a + slots_at, b + slots_at, static_cast<std::size_t>(a[W_NSET]) * sizeof(zorx_match)) == 0;
     }
 
+    std::uint64_t state_hash(const std::int64_t *x) const
+    {
+        std::uint64_t h = static_cast<std::uint64_t>(x[W_AT]) * 0x9e3779b97f4a7c15u;
+        auto mix = [&h](std::int64_t v) { h = (h ^ static_cast<std::uint64_t>(v)) * 0x100000001b3u; };
+        mix(x[W_PENDING]);
+        mix(x[W_COUNT]);
+        mix(x[W_DEPTH]);
+        for (std::int64_t d = 0; d < x[W_DEPTH]; d++) {
+            mix(x[W_FRAMES + FRAME_WORDS * d]);
+            mix(x[W_FRAMES + FRAME_WORDS * d + 2]);
+        }
+        return h ^ (h >> 29);
+    }
+
+    // The bucket for a hash in the current generation, claimed if new.
+    zorx_nfa::state_bucket &bucket(std::uint64_t hash)
+    {
+        std::vector<zorx_nfa::state_bucket> &b = nfa->buckets;
+        if (2 * (nfa->bucket_count + 1) > b.size()) {
+            std::vector<zorx_nfa::state_bucket> old;
+            old.swap(b);
+            b.assign(old.empty() ? 64 : old.size() * 2, {});
+            nfa->bucket_count = 0;
+            for (const zorx_nfa::state_bucket &e : old)
+                if (e.stamp == nfa->generation) {
+                    zorx_nfa::state_bucket &slot = find_bucket(e.hash);
+                    slot = e;
+                    nfa->bucket_count++;
+                }
+        }
+        zorx_nfa::state_bucket &slot = find_bucket(hash);
+        if (slot.stamp != nfa->generation) {
+            slot.stamp = nfa->generation;
+            slot.hash = hash;
+            slot.head = NO_CONTEXT;
+            nfa->bucket_count++;
+        }
+        return slot;
+    }
+
+    zorx_nfa::state_bucket &find_bucket(std::uint64_t hash)
+    {
+        std::vector<zorx_nfa::state_bucket> &b = nfa->buckets;
+        std::size_t mask = b.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask)
+            if (b[i].stamp != nfa->generation || b[i].hash == hash)
+                return b[i];
+    }
+
+    // Whether x's slots are strictly better than y's as they stand, read as the end comparison reads them.
+    bool prefer(std::int64_t *x, std::int64_t *y)
+    {
+        zorx_match *sx = slots(x), *sy = slots(y);
+        std::uint64_t nx = static_cast<std::uint64_t>(x[W_NSET]), ny = static_cast<std::uint64_t>(y[W_NSET]);
+        for (std::uint64_t k = 0; k < nfa->inuse; k++) {
+            zorx_match gx = k < nx ? sx[k] : zorx_match{-1, -1};
+            zorx_match gy = k < ny ? sy[k] : zorx_match{-1, -1};
+            if (gx.start != gy.start)
+                return k == 0 ? gx.start < gy.start : gx.start > gy.start;
+            if (gx.end != gy.end)
+                return gx.end > gy.end;
+        }
+        return false;
+    }
+
     // Joins the list for the next position, dropping contexts that can provably never win.
+    // Contexts at the same node in the same loop state have the same future. Without
+    // back-references that future never reads the slots, and a group opened later rewrites
+    // every group after it, so the context whose slots compare better now can never end up
+    // worse: without ZORX_LONGSUB only that one is kept. Otherwise only exact copies, and
+    // (without back-references) contexts with a later start, are dropped.
     void keep(std::uint32_t i)
     {
         std::int64_t *x = ctx(i);
@@ -145,20 +215,32 @@ struct matcher {
             release(i);
             return;
         }
-        std::size_t node = static_cast<std::size_t>(x[W_AT]);
-        if (nfa->node_stamp[node] != nfa->generation) {
-            nfa->node_stamp[node] = nfa->generation;
-            nfa->node_head[node] = NO_CONTEXT;
+        zorx_nfa::state_bucket &b = bucket(state_hash(x));
+        if (!longsub && nfa->refslots == 0) {
+            if (b.head != NO_CONTEXT) {
+                std::int64_t *y = ctx(b.head);
+                if (y[W_AT] != x[W_AT] || !same_state(y, x)) {
+                    nfa->following.push_back(i);  // a hash collision: keep it, unshared
+                    return;
+                }
+                if (!prefer(x, y)) {
+                    release(i);
+                    return;
+                }
+                y[W_DEAD] = 1;
+            }
+            b.head = i;
+            nfa->following.push_back(i);
+            return;
         }
-        for (std::uint32_t e = nfa->node_head[node]; e != NO_CONTEXT;) {
+        for (std::uint32_t e = b.head; e != NO_CONTEXT;) {
             std::int64_t *y = ctx(e);
             std::uint32_t after = static_cast<std::uint32_t>(y[W_CHAIN]);
-            if (!y[W_DEAD] && same_state(y, x)) {
+            if (!y[W_DEAD] && y[W_AT] == x[W_AT] && same_state(y, x)) {
                 if (same_slots(y, x)) {
                     release(i);
                     return;
                 }
-                // Without back-references the future does not read the slots: the earlier start wins.
                 if (nfa->refslots == 0 && by_start && y[W_NSET] > 0) {
                     if (slots(y)[0].start < slots(x)[0].start) {
                         release(i);
@@ -170,8 +252,8 @@ struct matcher {
             }
             e = after;
         }
-        x[W_CHAIN] = nfa->node_head[node];
-        nfa->node_head[node] = i;
+        x[W_CHAIN] = b.head;
+        b.head = i;
         nfa->following.push_back(i);
     }
 
@@ -363,7 +445,10 @@ struct matcher {
                         x[W_AT] = exit;
                         continue;
                     }
-                    if (count < COUNT_HOLD)
+                    // Without a maximum, counts past the minimum all behave alike: hold them there.
+                    if (n.max == NO_MAXIMUM && count >= n.min)
+                        x[W_COUNT] = n.min;
+                    else if (count < COUNT_HOLD)
                         x[W_COUNT] = count + 1;
                     if (count < n.min) {
                         x[W_AT] = body;
@@ -455,15 +540,25 @@ struct matcher {
     int match()
     {
         nfa->inuse = std::max<std::uint64_t>(args.count, nfa->refslots);
+        bool single = args.only_start >= 0;
+        if (single) {
+            pos = args.only_start;
+            prev = pos > 0 && s[pos - 1] < 0x80 ? s[pos - 1] : -1;  // no word anchors where a DFA exists
+        }
         read_current();
+        bool started = false;
         for (;;) {
-            if (nfa->current.empty() && !found && !skip_to_start())
+            if (nfa->current.empty() && !found && (single ? started : !skip_to_start()))
                 return ZORX_NOMATCH;
-            if (!found)
+            if (!found && !(single && started)) {
                 nfa->current.push_back(start_context());
+                started = true;
+            }
             nfa->generation++;
+            nfa->bucket_count = 0;
             if (nfa->generation == 0) {
-                std::fill(nfa->node_stamp.begin(), nfa->node_stamp.end(), 0);
+                for (zorx_nfa::state_bucket &e : nfa->buckets)
+                    e.stamp = 0;
                 nfa->generation = 1;
             }
             for (std::size_t k = 0; k < nfa->current.size(); k++) {

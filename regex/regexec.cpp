@@ -19,7 +19,18 @@ int libzorx_regexec(zorx_regex *re, const char *string, std::uint64_t nmatch, zo
     const auto *s = reinterpret_cast<const unsigned char *>(string);
     if (re->dfa != nullptr && count < 2)
         return libzorx_regdfaexec(re->dfa, {s, match, count, flags});
-    if (re->nfa != nullptr)
-        return libzorx_regnfaexec(re->nfa, {s, match, count, flags, re->mb_max});
+    if (re->nfa == nullptr)
+        return ZORX_NOMATCH;
+    nfa_args args{s, match, count, flags, re->mb_max};
+    if (re->dfa != nullptr) {
+        // The DFA finds where the leftmost-longest match starts (or that there is none) at a
+        // fraction of the cost; the NFA then only has to fill the groups of the match there.
+        zorx_match whole;
+        int found = libzorx_regdfaexec(re->dfa, {s, &whole, 1, flags});
+        if (found != 0)
+            return found;
+        args.only_start = whole.start;
+    }
+    return libzorx_regnfaexec(re->nfa, args);
     return ZORX_NOMATCH;
 }

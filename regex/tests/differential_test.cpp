@@ -1,0 +1,143 @@
+// DFA against NFA on generated patterns and subjects: wherever both can answer, they must agree.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "regex/tests/zorx_run.h"
+
+using namespace zorx_test;
+
+namespace {
+
+struct generator {
+    std::mt19937 gen;
+    explicit generator(unsigned seed) : gen(seed) {}
+
+    unsigned pick(unsigned n) { return static_cast<unsigned>(gen() % n); }
+
+    std::string atom(int depth)
+    {
+        static const char *const atoms[] = {"a", "b", "c", ".", "[ab]", "[^a]", "[a-c\xc3\xa9]", "^", "$",
+                                            "\xc3\xa9", "A", "[[:upper:]]", "x", "()"};
+        unsigned n = sizeof atoms / sizeof atoms[0];
+        if (depth < 3 && pick(5) == 0)
+            return "(" + alternation(depth + 1) + ")";
+        return atoms[pick(n)];
+    }
+
+    std::string piece(int depth)
+    {
+        static const char *const ops[] = {"*", "+", "?", "{0,2}", "{1,3}", "{2}", "{2,}"};
+        std::string a = atom(depth);
+        if (a != "^" && a != "$" && pick(3) == 0)
+            a += ops[pick(sizeof ops / sizeof ops[0])];
+        return a;
+    }
+
+    std::string concatenation(int depth)
+    {
+        std::string s;
+        for (unsigned n = 1 + pick(4); n > 0; n--)
+            s += piece(depth);
+        return s;
+    }
+
+    std::string alternation(int depth)
+    {
+        std::string s = concatenation(depth);
+        while (pick(4) == 0)
+            s += "|" + concatenation(depth);
+        return s;
+    }
+
+    std::string subject(unsigned max_length, bool lines)
+    {
+        static const char *const chars[] = {"a", "b", "c", "A", "x", "\xc3\xa9", "\n", "\xff"};
+        std::string s;
+        for (unsigned n = pick(max_length + 1); n > 0; n--)
+            s += chars[pick(lines ? 8 : 6)];
+        return s;
+    }
+};
+
+struct answers {
+    std::string decide_dfa, decide_nfa, extent_dfa, extent_nfa;
+};
+
+answers both_ways(zorx_regex &re, const std::string &s, int eflags)
+{
+    answers a;
+    zorx_match m[2] = {{-9, -9}, {-9, -9}};
+    int r = libzorx_regexec(&re, s.c_str(), 0, m, eflags);
+    a.decide_dfa = r == 0 ? "match" : std::to_string(r);
+    std::uint64_t flags = static_cast<std::uint64_t>(eflags) | (re.flags & (ZORX_LONGSUB | ZORX_NEWLINE | ZORX_ICASE));
+    r = libzorx_regnfaexec(re.nfa, {reinterpret_cast<const unsigned char *>(s.c_str()), m, 0, flags, 4});
+    a.decide_nfa = r == 0 ? "match" : std::to_string(r);
+    r = libzorx_regexec(&re, s.c_str(), 1, m, eflags);
+    a.extent_dfa = format_entries(r, std::vector<zorx_match>(m, m + 1), 1);
+    r = libzorx_regexec(&re, s.c_str(), 2, m, eflags);
+    a.extent_nfa = format_entries(r, std::vector<zorx_match>(m, m + 1), 1);
+    return a;
+}
+
+void compare(const std::string &pattern, std::uint64_t cflags, generator &g, unsigned subjects, unsigned length,
+             int *compared)
+{
+    zorx_regex re;
+    std::string grouped = "(" + pattern + ")";
+    if (libzorx_regcomp(&re, grouped.c_str(), static_cast<int>(cflags)) != 0)
+        return;
+    if (re.dfa == nullptr || re.nfa == nullptr) {
+        release(re);
+        return;
+    }
+    for (unsigned k = 0; k < subjects; k++) {
+        std::string s = g.subject(length, (cflags & ZORX_NEWLINE) != 0 || g.pick(2) == 0);
+        int eflags = static_cast<int>(g.pick(8));
+        answers a = both_ways(re, s, eflags);
+        EXPECT_EQ(a.decide_dfa, a.decide_nfa) << grouped << " flags " << cflags << " eflags " << eflags << " on \""
+                                              << s << "\"";
+        EXPECT_EQ(a.extent_dfa, a.extent_nfa) << grouped << " flags " << cflags << " eflags " << eflags << " on \""
+                                              << s << "\"";
+        ++*compared;
+    }
+    release(re);
+}
+
+std::uint64_t random_flags(generator &g)
+{
+    std::uint64_t f = ERE;
+    if (g.pick(3) == 0)
+        f |= ZORX_ICASE;
+    if (g.pick(3) == 0)
+        f |= ZORX_NEWLINE;
+    return f;
+}
+
+TEST(Differential, ShortSubjects)
+{
+    generator g(20261221);
+    int compared = 0;
+    for (int i = 0; i < 4000; i++) {
+        std::string p = g.alternation(0);
+        compare(p, random_flags(g), g, 12, 10, &compared);
+    }
+    EXPECT_GT(compared, 20000);
+}
+
+TEST(Differential, LongSubjectsFlushTheCache)
+{
+    generator g(77);
+    int compared = 0;
+    for (int i = 0; i < 150; i++) {
+        // Patterns with many states: a run of classes after a repeated start.
+        std::string p = "(" + g.alternation(1) + ")*";
+        for (unsigned n = 4 + g.pick(4); n > 0; n--)
+            p += "[abc\xc3\xa9]";
+        p += g.atom(2);
+        compare(p, random_flags(g), g, 4, 3000, &compared);
+    }
+    EXPECT_GT(compared, 200);
+}
+
+}  // namespace
