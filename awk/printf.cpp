@@ -2,6 +2,7 @@
 // specification for the platform's snprintf, with its argument converted by
 // the conversion letter.
 #include <cctype>
+#include <charconv>
 #include <cinttypes>
 #include <climits>
 #include <cmath>
@@ -157,6 +158,13 @@ void format(std::string &out, const char *s, Node *a)
             appendf(out, spec.c_str(), whole, getfval(x));
             break;
         case Conv::signedint:
+            if (spec.size() == 2) {
+                // A bare %d or %i: the digits as snprintf would write them.
+                char digits[24];
+                auto r = std::to_chars(digits, digits + sizeof digits, tosigned(getfval(x)));
+                out.append(digits, static_cast<size_t>(r.ptr - digits));
+                break;
+            }
             spec.insert(spec.size() - 1, "j");
             appendf(out, spec.c_str(), whole, tosigned(getfval(x)));
             break;
@@ -179,7 +187,10 @@ void format(std::string &out, const char *s, Node *a)
             }
             break;
         case Conv::string:
-            appendf(out, spec.c_str(), whole, getsval(x));
+            if (spec.size() == 2)
+                out += getsval(x);  // a bare %s
+            else
+                appendf(out, spec.c_str(), whole, getsval(x));
             break;
         case Conv::unknown:
             out += spec;
@@ -198,25 +209,45 @@ Cell *awksprintf(Node **a, int)
 {
     Node *list = a[0];
     Cell *x = evalnode(list);
-    // The format is copied: the arguments may change its cell.
-    std::string fmt = getsval(x);
+    // The format is copied unless it is a constant: the arguments may change its cell.
+    bool constant = list->nodekind == NODE_VALUE && (x->flags & CON) && (x->flags & STR);
+    std::string fmtcopy;
+    const char *fmt = constant ? x->strval : (fmtcopy = getsval(x)).c_str();
     tempfree(x);
     std::string out;
-    format(out, fmt.c_str(), list->next);
+    format(out, fmt, list->next);
     Cell *r = newtemp();
     setsval(r, out.c_str());
     r->flags &= ~NUM;
     return r;
 }
 
+namespace {
+
+// The output of the printf statements, kept between statements; a printf
+// inside the arguments of another gets a buffer of its own.
+std::string printfout;
+int printfdepth = 0;
+
+}  // namespace
+
 Cell *awkprintf(Node **a, int)
 {
     Node *list = a[0];
     Cell *x = evalnode(list);
-    std::string fmt = getsval(x);
+    // A constant format cannot change while the arguments are evaluated.
+    bool constant = list->nodekind == NODE_VALUE && (x->flags & CON) && (x->flags & STR);
+    std::string fmtcopy;
+    const char *fmt = constant ? x->strval : (fmtcopy = getsval(x)).c_str();
     tempfree(x);
-    std::string out;
-    format(out, fmt.c_str(), list->next);
+    std::string local;
+    std::string &out = printfdepth == 0 ? printfout : local;
+    out.clear();
+    struct Depth {
+        Depth() { printfdepth++; }
+        ~Depth() { printfdepth--; }   // also when exit leaves from an argument
+    } depth;
+    format(out, fmt, list->next);
     if (a[1] == nullptr) {
         fwrite(out.data(), 1, out.size(), stdout);
         if (ferror(stdout))
