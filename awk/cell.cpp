@@ -1,6 +1,7 @@
 // Values of cells: reading and assigning numbers and strings, and the
 // conversions between the two under CONVFMT and OFMT.
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -39,7 +40,10 @@ char *numbertostring(double d, const char *format)
     if (std::trunc(d) == d) {
         // Integral values, beyond 64 bits too, are written with all their digits.
         char digits[INTEGER_BUFFER];
-        std::snprintf(digits, sizeof digits, "%.0f", d);
+        if (std::fabs(d) < 0x1p63)
+            *std::to_chars(digits, digits + sizeof digits - 1, static_cast<long long>(d)).ptr = '\0';
+        else
+            std::snprintf(digits, sizeof digits, "%.0f", d);
         return tostring(digits);
     }
     char buffer[NUMBER_BUFFER];

@@ -393,7 +393,7 @@ int progchar()
             lineno = 1;
             newlines_pending = 0;
         }
-        int c = std::getc(pfile_stream);
+        int c = getc_unlocked(pfile_stream);
         if (c != EOF)
             return c;
         if (pfile_stream != stdin)

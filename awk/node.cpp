@@ -2,27 +2,39 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
 #include "awk.h"
 
 namespace {
 
-// The last node known of each list that linklist has built, so that a long
-// statement list grows in linear time. Nodes are never unlinked, so a
-// remembered node stays in its list and the end is found from it.
-// The list appended to last is kept apart, since most appends go to it.
-std::unordered_map<Node *, Node *> listtails;
-Node *lasthead = nullptr;
-Node *lasttail = nullptr;
+// The last nodes of the lists that linklist built most recently, so that a
+// long statement list grows in linear time even while the lists of its
+// statements are built in between. Nodes are never unlinked, so a remembered
+// node stays in its list and the end is found from it.
+struct ListEnd {
+    Node *head;
+    Node *tail;
+};
+constexpr int LIST_ENDS = 8;
+ListEnd listends[LIST_ENDS];  // the most recently grown list first
 
 // A node of the list that starts at head, as far along as is known.
 Node *knownend(Node *head)
 {
-    if (head == lasthead)
-        return lasttail;
-    auto known = listtails.find(head);
-    return known != listtails.end() ? known->second : head;
+    for (const ListEnd &e : listends)
+        if (e.head == head)
+            return e.tail;
+    return head;
+}
+
+void rememberend(Node *head, Node *tail)
+{
+    int i = 0;
+    while (i < LIST_ENDS - 1 && listends[i].head != head)
+        i++;
+    for (; i > 0; i--)
+        listends[i] = listends[i - 1];
+    listends[0] = {head, tail};
 }
 
 Node *makenode(int kind, int op, std::initializer_list<Node *> children)
@@ -128,10 +140,7 @@ Node *linklist(Node *a, Node *b)
     last->next = b;
     for (last = knownend(b); last->next != nullptr; last = last->next)
         ;
-    if (a != lasthead && lasthead != nullptr)
-        listtails[lasthead] = lasttail;
-    lasthead = a;
-    lasttail = last;
+    rememberend(a, last);
     return a;
 }
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bats
 # awk's command line: options, program text and files, ARGV, ENVIRON, -d.
 load "$SUITE_TESTLIB/common"
+# awk keeps its tables and strings until exit; leak reports say nothing.
+export ASAN_OPTIONS=detect_leaks=0
 
 usage=$'usage: awk [-F fs] [-v var=value] [-f progfile | \'prog\'] [file ...]\n'
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bats
 # Number-to-string conversions under CONVFMT and OFMT, seen from programs.
 load "$SUITE_TESTLIB/common"
+# awk keeps its tables and strings until exit; leak reports say nothing.
+export ASAN_OPTIONS=detect_leaks=0
 
 @test "integral values print as integers, others through OFMT and CONVFMT" {
   suite awk 'BEGIN { x = 1000000; y = 0.1; print x; print y; print 2^53; print 2^64; print -2^63
@@ -38,4 +40,15 @@ load "$SUITE_TESTLIB/common"
   printf ' 12 |12abc|1e999|+inf\n' > in
   suite awk -F'|' '{ print ($1 == 12) ($2 == 12) ($3 == 0) ($4 > 1e308) }' in
   expect_run 0 $'1001\n' ""
+}
+
+@test "NF assigned an out-of-range number saturates instead of wrapping" {
+  suite awk 'BEGIN { $0 = "a b c"; NF = "+nan" + 0; print "[" $0 "]" }'
+  expect_run 0 $'[]\n' ""
+  for value in -1e300 '"-inf" + 0' -2147483649; do
+    suite awk "BEGIN { NF = $value }"
+    expect_run 2 "" $'awk: cannot set NF to a negative value\n source line number 1\n' || { echo "value: $value"; return 1; }
+  done
+  suite awk 'BEGIN { NF = 1e300 }'
+  expect_run 2 "" $'awk: out of space creating 2147483647 fields\n source line number 1\n'
 }

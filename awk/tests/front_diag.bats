@@ -1,6 +1,8 @@
 #!/usr/bin/env bats
 # Where run-time messages say they happened: input record, file, source line.
 load "$SUITE_TESTLIB/common"
+# awk keeps its tables and strings until exit; leak reports say nothing.
+export ASAN_OPTIONS=detect_leaks=0
 
 setup() {
   common_setup

@@ -2,6 +2,8 @@
 # The lexer's tokens and the grammar's precedence, newline rules and tree
 # shapes, seen through -d traces and through what programs print.
 load "$SUITE_TESTLIB/common"
+# awk keeps its tables and strings until exit; leak reports say nothing.
+export ASAN_OPTIONS=detect_leaks=0
 
 # The token trace of a program, one name per line, without the end token.
 tokens() {

@@ -2,6 +2,8 @@
 # Syntax errors and parse-time messages: text, location, context, status,
 # and a program with errors never runs.
 load "$SUITE_TESTLIB/common"
+# awk keeps its tables and strings until exit; leak reports say nothing.
+export ASAN_OPTIONS=detect_leaks=0
 
 @test "a syntax error: message, source line, context excerpt, recovery, status 2" {
   suite awk 'BEGIN { print "ran" } BEGIN { print 1 +* 2 }'

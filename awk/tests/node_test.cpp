@@ -42,6 +42,22 @@ TEST_F(NodeTest, LinklistKeepsOrderThroughNestedAndInterleavedLists)
     EXPECT_EQ(tags(outer), (std::vector<int>{1, 2, 3, 10, 11, 12, 4, 20, 21, 5}));
 }
 
+TEST_F(NodeTest, LinklistKeepsOrderWhenMoreListsGrowThanItRemembers)
+{
+    std::vector<Node *> lists;
+    for (int i = 0; i < 12; i++)
+        lists.push_back(leaf(100 * i));
+    for (int round = 1; round <= 5; round++)
+        for (int i = 0; i < 12; i++)
+            lists[i] = linklist(lists[i], leaf(100 * i + round));
+    for (int i = 0; i < 12; i++) {
+        std::vector<int> want;
+        for (int round = 0; round <= 5; round++)
+            want.push_back(100 * i + round);
+        EXPECT_EQ(tags(lists[i]), want) << "list " << i;
+    }
+}
+
 TEST_F(NodeTest, LinklistStopsLinkingAfterASyntaxError)
 {
     Node *a = leaf(1);
