@@ -355,27 +355,58 @@ Cell *assignexpr(Node **a, int token)
     return x;
 }
 
+namespace {
+
+// Evaluating a value, or a field numbered by a value, changes no string.
+bool leavesstrings(const Node *x)
+{
+    return x->nodekind == NODE_VALUE || (x->op == INDIRECT && x->args[0]->nodekind == NODE_VALUE);
+}
+
+char *catbuffer(size_t n, const char *tag)
+{
+    char *buf = static_cast<char *>(malloc(n));
+    if (buf == nullptr)
+        fatal("out of memory in %s", tag);
+    return buf;
+}
+
+}  // namespace
+
 Cell *cat(Node **a, int)
 {
-    NumberText scratch;
+    NumberText scratch, scratch2;
     Cell *x = evalnode(a[0]);
     const char *s = cellstring(x, scratch);
     size_t n1 = strlen(s);
-    char *buf = static_cast<char *>(malloc(n1 + 1));
-    if (buf == nullptr)
-        fatal("out of memory in %s", "cat1");
-    memcpy(buf, s, n1 + 1);
-    tempfree(x);
-    Cell *y = evalnode(a[1]);
-    s = cellstring(y, scratch);
-    size_t n2 = strlen(s);
-    char *nb = static_cast<char *>(realloc(buf, n1 + n2 + 1));
-    if (nb == nullptr)
-        fatal("out of memory in %s", "cat2");
-    memcpy(nb + n1, s, n2 + 1);
-    tempfree(y);
+    char *buf;
+    if (leavesstrings(a[1])) {
+        // The left string stays valid: both are copied once.
+        Cell *y = evalnode(a[1]);
+        const char *t = cellstring(y, scratch2);
+        size_t n2 = strlen(t);
+        buf = catbuffer(n1 + n2 + 1, "cat1");
+        memcpy(buf, s, n1);
+        memcpy(buf + n1, t, n2 + 1);
+        tempfree(x);
+        tempfree(y);
+    } else {
+        // The right operand may change the left one's cell: copy the left first.
+        buf = catbuffer(n1 + 1, "cat1");
+        memcpy(buf, s, n1 + 1);
+        tempfree(x);
+        Cell *y = evalnode(a[1]);
+        s = cellstring(y, scratch);
+        size_t n2 = strlen(s);
+        char *nb = static_cast<char *>(realloc(buf, n1 + n2 + 1));
+        if (nb == nullptr)
+            fatal("out of memory in %s", "cat2");
+        buf = nb;
+        memcpy(buf + n1, s, n2 + 1);
+        tempfree(y);
+    }
     Cell *z = newtemp();
-    z->strval = nb;
+    z->strval = buf;
     z->flags = STR;
     return z;
 }

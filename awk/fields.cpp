@@ -31,6 +31,12 @@ size_t inputFSsize = 0;         // size of that copy
 // yet, and recordpending says the same of $0's text in the record buffer.
 std::vector<const char *> pendingtext;
 
+// The text each field got from the last split, with its length, so that
+// rebuilding the record need not measure fields that kept it.
+struct SplitText { const char *text; size_t length; };
+std::vector<SplitText> splittext;
+size_t splitused = 0;   // entries above this one are all empty
+
 // The bytes that separate fields under the default FS, and those that end
 // a field there (the separators and the terminating NUL).
 struct ByteTable {
@@ -144,6 +150,21 @@ void countrecord(Cell *c)
         c->numval += 1;
     else
         setfval(c, getfval(c) + 1);
+}
+
+void notesplit(int i, const char *text, size_t length)
+{
+    if (static_cast<size_t>(i) >= splittext.size())
+        splittext.resize(static_cast<size_t>(i) * 2 + 2);
+    splittext[i] = {text, length};
+}
+
+// Forgets the texts of the fields above n, which the last split did not make.
+void forgetsplit(int n)
+{
+    for (size_t j = static_cast<size_t>(n) + 1; j <= splitused && j < splittext.size(); j++)
+        splittext[j].text = nullptr;
+    splitused = static_cast<size_t>(n);
 }
 
 // The number of a field cell, from its name.
@@ -497,6 +518,8 @@ void fldbld()
     if (inputFS == nullptr)
         saveinputfs();
     int i = 0;
+    // Whether the rule below noted each field's length (notesplit).
+    bool measured = inputFS[0] != '\0' && inputFS[1] == '\0';
     if (strlen(inputFS) > 1) {
         i = refldbld(rec, inputFS);
     } else if (inputFS[0] == ' ') {
@@ -512,6 +535,7 @@ void fldbld()
             while (!fieldend[*p])
                 p++;
             setfieldtext(++i, start);
+            notesplit(i, start, static_cast<size_t>(reinterpret_cast<char *>(p) - start));
             if (*p == '\0')
                 break;
             *p++ = '\0';
@@ -539,6 +563,7 @@ void fldbld()
             while (*p != sep && *p != '\0' && !(paragraph && *p == '\n'))
                 p++;
             setfieldtext(++i, start);
+            notesplit(i, start, static_cast<size_t>(p - start));
             if (*p == '\0')
                 break;
             *p++ = '\0';
@@ -548,10 +573,16 @@ void fldbld()
         clearfields(i + 1, lastfld);
     lastfld = i;
     fieldsvalid = true;
-    if (pendingtext.size() < static_cast<size_t>(lastfld) + 1)
+    if (pendingtext.size() < static_cast<size_t>(lastfld) + 1) {
         pendingtext.resize(static_cast<size_t>(lastfld) + 1);
-    for (int j = 1; j <= lastfld; j++)
+        splittext.resize(static_cast<size_t>(lastfld) + 1);
+    }
+    forgetsplit(lastfld);
+    for (int j = 1; j <= lastfld; j++) {
         pendingtext[j] = fldtab[j]->strval;
+        if (!measured || splittext[j].text != fldtab[j]->strval)
+            splittext[j].text = nullptr;
+    }
     setfval(nfloc, lastfld);
     recordvalid = true;
     if (dbg)
@@ -603,8 +634,7 @@ void recbld()
     int nf = static_cast<int>(getfval(nfloc));
     char *r = record;
     char *end = record + recsize - 1;   // room for the terminator stays
-    auto append = [&](const char *p) {
-        size_t n = strlen(p);
+    auto append = [&](const char *p, size_t n) {
         if (n > static_cast<size_t>(end - r)) {
             size_t need = static_cast<size_t>(r - record) + n + 1;
             if (need > static_cast<size_t>(INT_MAX))
@@ -615,11 +645,14 @@ void recbld()
         memcpy(r, p, n);
         r += n;
     };
+    size_t ofslen = strlen(ofs);
     for (int i = 1; i <= nf; i++) {
         Cell *f = fieldcell(i);
-        append((f->flags & STR) ? f->strval : getsval(f));
+        const char *p = (f->flags & STR) ? f->strval : getsval(f);
+        bool known = static_cast<size_t>(i) < splittext.size() && splittext[i].text == p;
+        append(p, known ? splittext[i].length : strlen(p));
         if (i < nf)
-            append(ofs);
+            append(ofs, ofslen);
     }
     adjbuf(&record, &recsize, 1 + static_cast<int>(r - record), recsize, &r, "recbld 3");
     *r = '\0';

@@ -1,7 +1,7 @@
-// The printf engine: each "%" item of an awk format becomes a conversion
-// specification for the platform's snprintf, with its argument converted by
-// the conversion letter.
+// The printf engine: each "%" item of an awk format is handed, with its
+// argument converted by the conversion letter, to the platform's snprintf.
 #include <cctype>
+#include <charconv>
 #include <cinttypes>
 #include <climits>
 #include <cmath>
@@ -20,12 +20,12 @@ enum class Conv { floating, signedint, unsignedint, character, string, unknown }
 int have_a_format = -1;
 
 // Appends snprintf's output however long it is.
-void appendf(std::string &out, const char *fmtspec, const char *whole, ...)
+void appendf(std::string &out, const char *fmtitem, const char *whole, ...)
 {
     char small[512];
     va_list ap;
     va_start(ap, whole);
-    int n = vsnprintf(small, sizeof small, fmtspec, ap);
+    int n = vsnprintf(small, sizeof small, fmtitem, ap);
     va_end(ap);
     if (n < 0)
         fatal("width or precision too large in printf(%s)", whole);
@@ -36,20 +36,20 @@ void appendf(std::string &out, const char *fmtspec, const char *whole, ...)
     size_t at = out.size();
     out.resize(at + static_cast<size_t>(n) + 1);
     va_start(ap, whole);
-    vsnprintf(&out[at], static_cast<size_t>(n) + 1, fmtspec, ap);
+    vsnprintf(&out[at], static_cast<size_t>(n) + 1, fmtitem, ap);
     va_end(ap);
     out.resize(at + static_cast<size_t>(n));
 }
 
 // Width and precision must each fit an int.
-void checkwidths(const std::string &spec, const char *whole)
+void checkwidths(const std::string &item, const char *whole)
 {
-    for (size_t i = 0; i < spec.size(); i++) {
-        if (!isdigit(static_cast<unsigned char>(spec[i])))
+    for (size_t i = 0; i < item.size(); i++) {
+        if (!isdigit(static_cast<unsigned char>(item[i])))
             continue;
         int64_t v = 0;
-        for (; i < spec.size() && isdigit(static_cast<unsigned char>(spec[i])); i++) {
-            v = v * 10 + (spec[i] - '0');
+        for (; i < item.size() && isdigit(static_cast<unsigned char>(item[i])); i++) {
+            v = v * 10 + (item[i] - '0');
             if (v > INT_MAX)
                 fatal("width or precision too large in printf(%s)", whole);
         }
@@ -115,7 +115,7 @@ void format(std::string &out, const char *s, Node *a)
             s += 2;
             continue;
         }
-        std::string spec = "%";
+        std::string item = "%";
         const char *t = s + 1;
         char letter = '\0';
         for (; *t != '\0'; t++) {
@@ -133,10 +133,10 @@ void format(std::string &out, const char *s, Node *a)
                 tempfree(x);
                 if (!(v <= INT_MAX && v >= -INT_MAX))
                     fatal("width or precision too large in printf(%s)", whole);
-                spec += std::to_string(static_cast<int>(v));
+                item += std::to_string(static_cast<int>(v));
                 continue;
             }
-            spec += c;
+            item += c;
             if (isalpha(static_cast<unsigned char>(c))) {
                 letter = c;
                 t++;
@@ -144,45 +144,55 @@ void format(std::string &out, const char *s, Node *a)
             }
         }
         s = t;
-        checkwidths(spec, whole);
+        checkwidths(item, whole);
         Conv conv = classify(letter);
         if (conv == Conv::unknown)
-            warning("weird printf conversion %s", spec.c_str());
+            warning("weird printf conversion %s", item.c_str());
         if (a == nullptr)
             fatal("not enough args in printf(%s)", whole);
         Cell *x = evalnode(a);
         a = a->next;
         switch (conv) {
         case Conv::floating:
-            appendf(out, spec.c_str(), whole, getfval(x));
+            appendf(out, item.c_str(), whole, getfval(x));
             break;
         case Conv::signedint:
-            spec.insert(spec.size() - 1, "j");
-            appendf(out, spec.c_str(), whole, tosigned(getfval(x)));
+            if (item.size() == 2) {
+                // A bare %d or %i: the digits as snprintf would write them.
+                char digits[24];
+                auto r = std::to_chars(digits, digits + sizeof digits, tosigned(getfval(x)));
+                out.append(digits, static_cast<size_t>(r.ptr - digits));
+                break;
+            }
+            item.insert(item.size() - 1, "j");
+            appendf(out, item.c_str(), whole, tosigned(getfval(x)));
             break;
         case Conv::unsignedint:
-            spec.insert(spec.size() - 1, "j");
-            appendf(out, spec.c_str(), whole, tounsigned(getfval(x)));
+            item.insert(item.size() - 1, "j");
+            appendf(out, item.c_str(), whole, tounsigned(getfval(x)));
             break;
         case Conv::character:
             if (hasnum(x)) {
                 double v = getfval(x);
                 int code = std::isnan(v) || v >= 2147483648.0 || v <= -2147483649.0 ? 0 : static_cast<int>(v);
                 if (code != 0)
-                    appendf(out, spec.c_str(), whole, code);
+                    appendf(out, item.c_str(), whole, code);
                 else
                     out += '\0';
             } else {
                 const char *str = getsval(x);
                 if (*str != '\0')
-                    appendf(out, spec.c_str(), whole, static_cast<int>(static_cast<unsigned char>(*str)));
+                    appendf(out, item.c_str(), whole, static_cast<int>(static_cast<unsigned char>(*str)));
             }
             break;
         case Conv::string:
-            appendf(out, spec.c_str(), whole, getsval(x));
+            if (item.size() == 2)
+                out += getsval(x);  // a bare %s
+            else
+                appendf(out, item.c_str(), whole, getsval(x));
             break;
         case Conv::unknown:
-            out += spec;
+            out += item;
             out += getsval(x);
             break;
         }
@@ -198,25 +208,45 @@ Cell *awksprintf(Node **a, int)
 {
     Node *list = a[0];
     Cell *x = evalnode(list);
-    // The format is copied: the arguments may change its cell.
-    std::string fmt = getsval(x);
+    // The format is copied unless it is a constant: the arguments may change its cell.
+    bool constant = list->nodekind == NODE_VALUE && (x->flags & CON) && (x->flags & STR);
+    std::string fmtcopy;
+    const char *fmt = constant ? x->strval : (fmtcopy = getsval(x)).c_str();
     tempfree(x);
     std::string out;
-    format(out, fmt.c_str(), list->next);
+    format(out, fmt, list->next);
     Cell *r = newtemp();
     setsval(r, out.c_str());
     r->flags &= ~NUM;
     return r;
 }
 
+namespace {
+
+// The output of the printf statements, kept between statements; a printf
+// inside the arguments of another gets a buffer of its own.
+std::string printfout;
+int printfdepth = 0;
+
+}  // namespace
+
 Cell *awkprintf(Node **a, int)
 {
     Node *list = a[0];
     Cell *x = evalnode(list);
-    std::string fmt = getsval(x);
+    // A constant format cannot change while the arguments are evaluated.
+    bool constant = list->nodekind == NODE_VALUE && (x->flags & CON) && (x->flags & STR);
+    std::string fmtcopy;
+    const char *fmt = constant ? x->strval : (fmtcopy = getsval(x)).c_str();
     tempfree(x);
-    std::string out;
-    format(out, fmt.c_str(), list->next);
+    std::string local;
+    std::string &out = printfdepth == 0 ? printfout : local;
+    out.clear();
+    struct Depth {
+        Depth() { printfdepth++; }
+        ~Depth() { printfdepth--; }   // also when exit leaves from an argument
+    } depth;
+    format(out, fmt, list->next);
     if (a[1] == nullptr) {
         fwrite(out.data(), 1, out.size(), stdout);
         if (ferror(stdout))

@@ -179,23 +179,6 @@ int adjbuf(char **pbuf, int *psize, int needed, int quantum, char **pcursor, con
     return 1;
 }
 
-void growbuf(char **pbuf, size_t *psize, size_t needed, const char *tag)
-{
-    if (needed <= *psize)
-        return;
-    size_t want = *psize ? *psize : 64;
-    while (want < needed) {
-        if (want > SIZE_MAX / 2)
-            fatal("out of memory in %s", tag);
-        want *= 2;
-    }
-    char *nbuf = static_cast<char *>(realloc(*pbuf, want));
-    if (nbuf == nullptr)
-        fatal("out of memory in %s", tag);
-    *pbuf = nbuf;
-    *psize = want;
-}
-
 void interpret(Node *program)
 {
     initstreams();

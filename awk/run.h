@@ -15,7 +15,6 @@ struct fa;
 using Handler = Cell *(*)(Node **args, int token);
 
 // ---- child slots -----------------------------------------------------------
-inline Node *argnode(Node **a, int i) { return a[i]; }
 inline Cell *argcell(Node **a, int i) { return reinterpret_cast<Cell *>(a[i]); }
 inline fa *argfa(Node **a, int i) { return reinterpret_cast<fa *>(a[i]); }
 inline intptr_t argint(Node **a, int i) { return reinterpret_cast<intptr_t>(a[i]); }
@@ -59,8 +58,6 @@ Cell *dupcell(Cell *c);
 // Grows a buffer to at least `needed` bytes, rounded up to `quantum`; the
 // cursor, when given, keeps its offset. A failure is fatal with the tag.
 int adjbuf(char **pbuf, int *psize, int needed, int quantum, char **pcursor, const char *tag);
-// The same for a buffer whose size is kept as a size_t (printf, sub).
-void growbuf(char **pbuf, size_t *psize, size_t needed, const char *tag);
 
 Cell *runprogram(Node **a, int token);
 Cell *callfunc(Node **a, int token);

@@ -106,6 +106,18 @@ a b
 CASES
 }
 
+@test "the record is rebuilt right whatever rule split the fields" {
+  awk_cases <<'CASES'
+NR == 1 { $1 = $1; print; FS = "[,]+" } NR == 2 { $1 = $1; print; FS = "," } NR == 3 { $1 = $1; print; FS = "" } NR == 4 { $1 = $1; print }
+aaaa bbbb\na,,b\ncc,d\nxyz
+aaaa bbbb\na b\ncc d\nx y z\n
+--
+{ NF = 1; $3 = "c"; print; $0 = "p q r s"; $2 = "Q"; print }
+a b c d e f
+a  c\np Q r s\n
+CASES
+}
+
 @test "fields that look like numbers compare as numbers" {
   awk_cases <<'CASES'
 { print ($1 < $2), ($1 == 1e1), ($0 == 10) }

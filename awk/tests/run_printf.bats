@@ -87,6 +87,12 @@ CASES
   expect_run 2 "" $'awk: width or precision too large in printf(%*d)\n source line number 1\n'
 }
 
+@test "a printf inside the arguments of another writes first" {
+  awk_case 'function f() { printf "x"; return "y" } BEGIN { printf "%s-%s\n", "a", f(); printf "%s\n", "b" }' "" $'xa-y\nb\n'
+  suite awk 'function f() { printf "in"; exit 3 } BEGIN { printf "%s %s\n", "a", f() } END { printf "%s|\n", "end" }'
+  expect_run 3 'inend|'$'\n' ""
+}
+
 @test "arguments beyond the format are still evaluated" {
   awk_case 'BEGIN { s = sprintf("x", y = 5); print s, y; printf "z\n", w = 3; print w }' "" $'x 5\nz\n3\n'
 }
