@@ -108,8 +108,24 @@ template <class T> T *xresize(T *pointer, size_t count)
 void report_result(int result, const char *path1, const char *path2, const char *suffix);
 void report_only_in(const char *dir_buffer, size_t length, const char *name);
 
+// A matched pair of lines and the index of the candidate before it in the pool.
+struct candidate {
+  int old_line;
+  int new_line;
+  int predecessor;
+};
+
+// The candidates found and the last one of the longest chain; the chain ends at new line 0.
+struct candidate_chain {
+  candidate *pool;  // to be freed by the caller
+  int last;
+};
+
 // Engine.
 void sort_line_hashes(line_hash *lines, int n);
+// klass[1..n]: each old line's index into member, or 0; member[1..m + 1]: the new lines by class,
+// the first of each class negated, ending with -1.
+candidate_chain find_candidates(const int *klass, int n, const int *member, int m, unsigned flags);
 int compare_files(const char *path1, const char *path2, unsigned flags);
 
 // Output.

@@ -2,7 +2,6 @@
 // pass that drops false matches and records line offsets, and the emission of change ranges.
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -17,17 +16,8 @@ comparison_state comparison;
 
 namespace {
 
-// A matched pair of lines and the index of the candidate before it in the pool.
-struct candidate {
-  int old_line;
-  int new_line;
-  int predecessor;
-};
-
 line_hash *files[2];        // entries 1..count of each file
 int prefix_length, suffix_length;
-candidate *pool;            // the candidates found so far
-int pool_count, pool_capacity;
 unsigned char fold[256];    // identity, or case folding for -i
 
 constexpr unsigned spacing_flags = OPT_IGNORE_SPACE_CHANGE | OPT_IGNORE_ALL_SPACE;
@@ -200,121 +190,6 @@ void hash_lines(int side, InputFile &file, int64_t size, unsigned flags)
   }
   files[side] = lines;
   comparison.line_count[side] = count;
-}
-
-int add_candidate(int old_line, int new_line, int predecessor)
-{
-  if (pool_count == pool_capacity) {
-    pool_capacity = pool_capacity * 11 / 10;
-    pool = xresize(pool, size_t(pool_capacity));
-  }
-  pool[pool_count] = {old_line, new_line, predecessor};
-  return pool_count++;
-}
-
-// Newton's iteration from 1, until two successive values differ by at most 1.
-long integer_square_root(long n)
-{
-  if (n == 0)
-    return 0;
-  long x = 1, y;
-  do {
-    y = x;
-    x = (n / x + x) / 2;
-  } while (x - y > 1 || x - y < -1);
-  return x;
-}
-
-// Where y belongs in the k-list: the first entry whose new line is not below y, or k + 1 past
-// the end. The new lines of the entries rise strictly, and within one walk y rises, so the
-// search gallops forward from above the previous answer; the answer is the one a plain binary
-// search over the whole list gives.
-int search(const int *klist_new, int k, int y, int above)
-{
-  if (klist_new[k] < y)
-    return k + 1;
-  int low = above, step = 1, high = low + 1;
-  while (high <= k && klist_new[high] < y) {
-    low = high;
-    step *= 2;
-    high = low + step;
-  }
-  if (high > k + 1)
-    high = k + 1;
-  // klist_new[low] < y <= klist_new[high] (or high is k + 1).
-  while (high - low > 1) {
-    int middle = low + (high - low) / 2;
-    if (klist_new[middle] < y)
-      low = middle;
-    else
-      high = middle;
-  }
-  return high;
-}
-
-// The longest chain of candidates through the classes; returns the k-list index of its end.
-int find_candidates(const int *klass, int n, const int *member, int m, int *klist, unsigned flags)
-{
-  int k = 0;
-  klist[0] = add_candidate(0, 0, 0);
-  if (n == 0)
-    return 0;
-  // The new line of each k-list entry, kept beside it for the searches, and for each new line
-  // the entry that ends with it, or -1: the new lines of the entries rise strictly, so an entry
-  // holding y is where the search for y would end.
-  int *klist_new = xresize<int>(nullptr, size_t(n) + 2);
-  int *entry_of = xresize<int>(nullptr, size_t(m) + 2);
-  for (int y = 0; y <= m + 1; ++y)
-    entry_of[y] = -1;
-  klist_new[0] = 0;
-  entry_of[0] = 0;
-  long bound = LONG_MAX;
-  if (!(flags & OPT_MINIMAL))
-    bound = std::max(256L, integer_square_root(n));
-  for (int i = 1; i <= n; ++i) {
-    int j = klass[i];
-    if (j == 0)
-      continue;
-    int y = -member[j];
-    int previous_l = 0;
-    int previous = klist[0];
-    int previous_new = 0;  // pool[previous].new_line
-    int searched = 0;      // the answer of the last search in this walk
-    long replacements = 0;
-    do {
-      if (y <= previous_new)
-        continue;
-      int l = entry_of[y] >= 0 ? entry_of[y] : search(klist_new, k, y, searched);
-      searched = l - 1;
-      if (l != previous_l + 1) {
-        previous = klist[l - 1];
-        previous_new = klist_new[l - 1];
-      }
-      if (l <= k) {
-        if (klist_new[l] <= y)
-          continue;
-        int replaced = klist[l];
-        int replaced_new = klist_new[l];
-        klist[l] = add_candidate(i, y, previous);
-        entry_of[replaced_new] = -1;
-        entry_of[y] = l;
-        klist_new[l] = y;
-        previous = replaced;
-        previous_new = replaced_new;
-        previous_l = l;
-        ++replacements;
-      } else {
-        klist[l] = add_candidate(i, y, previous);
-        entry_of[y] = l;
-        klist_new[l] = y;
-        ++k;
-        break;
-      }
-    } while ((y = member[++j]) > 0 && replacements < bound);
-  }
-  std::free(klist_new);
-  std::free(entry_of);
-  return k;
 }
 
 // The characters of the rest of a line, with its newline; an end of file counts one.
@@ -544,23 +419,17 @@ void match_lines(unsigned flags)
   std::free(files[1]);
   files[0] = files[1] = nullptr;
 
-  pool_capacity = 100;
-  pool_count = 0;
-  pool = xresize<candidate>(nullptr, size_t(pool_capacity));
-  int *klist = xresize<int>(nullptr, size_t(n) + 2);
-  int k = find_candidates(klass, n, member, m, klist, flags);
+  candidate_chain chain = find_candidates(klass, n, member, m, flags);
 
   int *J = comparison.J = xresize(comparison.J, size_t(count[0]) + 2);
   for (i = 0; i <= count[0]; ++i)
     J[i] = i <= prefix ? i : i > count[0] - suffix ? i + count[1] - count[0] : 0;
-  for (int q = klist[k]; pool[q].new_line != 0; q = pool[q].predecessor)
-    J[pool[q].old_line + prefix] = pool[q].new_line + prefix;
+  for (int q = chain.last; chain.pool[q].new_line != 0; q = chain.pool[q].predecessor)
+    J[chain.pool[q].old_line + prefix] = chain.pool[q].new_line + prefix;
 
-  std::free(pool);
-  std::free(klist);
+  std::free(chain.pool);
   std::free(member);
   std::free(klass);
-  pool = nullptr;
 }
 
 void trouble(const char *path, int code)
