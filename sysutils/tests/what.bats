@@ -64,3 +64,15 @@ load "$SUITE_TESTLIB/common"
   expect_run 2 "" "Usage: what [ -s ] filename...
 "
 }
+
+@test "sed shows its own identification and its library's" {
+  suite what -s "$SUITE_BIN/sed"
+  expect_run 0 "$SUITE_BIN/sed:
+	sed_su3.sl	2.34 (quillon) 6/26/05
+" ""
+  suite what "$SUITE_BIN/sed"
+  expect_run 0 "$SUITE_BIN/sed:
+	sed_su3.sl	2.34 (quillon) 6/26/05
+	libzorx.sl	1.27 (quillon) 6/26/05
+" ""
+}
