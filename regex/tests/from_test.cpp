@@ -148,13 +148,13 @@ TEST(From, WideWordCharacterBeforeTheStart)
 // The character that ends at each offset reads the same backwards as a reading from the start.
 TEST(From, CharacterBeforeMatchesForwardReading)
 {
-    static const char *const pieces[] = {"a", " ", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xc3", "\xa9",
+    static const char *const fragments[] = {"a", " ", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xc3", "\xa9",
                                          "\xe2\x82", "\xff", "\xf0\x9f\x98", "\x80"};
     std::mt19937 gen(5);
     for (int i = 0; i < 3000; i++) {
         std::string s;
         for (unsigned n = 1 + gen() % 8; n > 0; n--)
-            s += pieces[gen() % (sizeof pieces / sizeof pieces[0])];
+            s += fragments[gen() % (sizeof fragments / sizeof fragments[0])];
         const auto *u = reinterpret_cast<const unsigned char *>(s.c_str());
         for (std::int64_t at = 0; u[at] != 0;) {
             zorx::char_at ch = zorx::read_char(u + at);
