@@ -10,40 +10,17 @@ namespace {
 
 constexpr std::size_t max_groups = 10;  // the whole match and \1 to \9
 
-// Whether the character that ends just before byte offset end is a word character.
-bool word_before(std::size_t end)
-{
-  std::size_t begin = end - 1;
-  while (begin > 0 && end - begin < 4 && (patspace.data[begin] & 0xc0) == 0x80)
-    --begin;
-  std::int32_t wc;
-  if (decode_char(patspace.data + begin, end - begin, &wc) != static_cast<int>(end - begin))
-    wc = patspace.data[end - 1];  // not one character: the byte alone
-  return wc == '_' || (wc >= 0 && std::iswalnum(static_cast<wint_t>(wc)));
-}
-
 // Searches the pattern space from byte offset start; match offsets count from the pattern space.
-// The matcher sees only the text from start on, and the execute flags say what stood before:
-// ZORX_NOTBOL keeps "\<" from matching at the start, which is right only after a word character.
-// A leading "^" never gets here (an anchored expression does not search again) and no other
-// operator of sed's expressions reads the flag.
+// The text before start is context for "^", "\<" and "\>", as in a search of the whole line.
 bool search(sedre *re, std::size_t start, std::size_t nmatch, zorx_match *match)
 {
   for (std::size_t i = 0; i < nmatch; ++i)
     match[i] = zorx_match{-1, -1};
   const char *string = reinterpret_cast<const char *>(patspace.data);
-  int flags = start > 0 && word_before(start) ? ZORX_NOTBOL : 0;
-  int result = libzorx_regexec(&re->re, string + start, nmatch, match, flags);
+  int result = libzorx_regexec_from(&re->re, string, start, nmatch, match, 0);
   if (result == ZORX_ESPACE)
     sed_fatal("Cannot malloc space");
-  if (result != 0)
-    return false;
-  for (std::size_t i = 0; i < nmatch; ++i)
-    if (match[i].start >= 0) {
-      match[i].start += static_cast<std::int64_t>(start);
-      match[i].end += static_cast<std::int64_t>(start);
-    }
-  return true;
+  return result == 0;
 }
 
 // Appends pattern-space bytes [from, to) to the workspace at pos; returns the new pos.

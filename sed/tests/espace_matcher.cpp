@@ -10,7 +10,7 @@ int libzorx_regcomp(zorx_regex *re, const char *, int cflags)
   return 0;
 }
 
-int libzorx_regexec(zorx_regex *, const char *, std::uint64_t, zorx_match *, int)
+int libzorx_regexec_from(zorx_regex *, const char *, std::uint64_t, std::uint64_t, zorx_match *, int)
 {
   return ZORX_ESPACE;
 }

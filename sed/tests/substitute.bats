@@ -61,6 +61,8 @@ TABLE
   sed_case $'ab,cd\n' $'ab,X\n' 's/\<[a-z]*,*/X/2'
   sed_case $'né é\n' $'XX\n' 's/\<[[:alpha:]]* */X/g'
   sed_case $'éé\n' $'Xé\n' 's/\<é/X/g'
+  sed_case $'a b\n' $'XX bX\n' 's/a*\>/X/g'
+  sed_case $'a. .b\n' $'a. .X\n' 's/\<./X/2'
 }
 
 @test "an empty expression is the last one given, across commands and sources" {
