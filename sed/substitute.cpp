@@ -1,6 +1,5 @@
 // sed: matching expressions against the pattern space, and the s command.
 #include <cstring>
-#include <cwctype>
 
 #include "sed/sed.h"
 
