@@ -277,6 +277,8 @@ int regexpr()
                 syntaxerror("non-terminated regular expression %.10s...", buf.text);
                 break;
             }
+            if (c == '\n')  // an escaped newline still ends a source line
+                lineno++;
             buf.add(c);
         }
     }

@@ -10,3 +10,8 @@ load "$SUITE_TESTLIB/common"
   suite awk -f first.awk -f dir
   expect_run 2 "" $'awk: can\'t open file dir\n source line number 1 source file dir\n context is\n\tBEGIN { print "first" } >>> \n <<< \n'
 }
+
+@test "an escaped newline inside a regular expression literal counts as a source line" {
+  suite awk $'BEGIN { x = /a\\\nb/\ny = = 1 }'
+  expect_run 2 "" $'awk: syntax error at source line 3\n context is\n\ty = >>>  = <<<  1 }\nawk: illegal statement at source line 3\n'
+}
