@@ -277,6 +277,8 @@ int regexpr()
                 syntaxerror("non-terminated regular expression %.10s...", buf.text);
                 break;
             }
+            if (c == '\n')  // an escaped newline still ends a source line
+                lineno++;
             buf.add(c);
         }
     }
@@ -396,6 +398,10 @@ int progchar()
         int c = getc_unlocked(pfile_stream);
         if (c != EOF)
             return c;
+        // A file that cannot be read (a directory, an I/O error) is not an
+        // empty program.
+        if (std::ferror(pfile_stream))
+            fatal("can't open file %s", pfile[curpfile]);
         if (pfile_stream != stdin)
             std::fclose(pfile_stream);
         pfile_stream = nullptr;

@@ -348,9 +348,11 @@ std::unique_ptr<ReNode> regexp() {
 
 namespace {
 
-// Freed nodes kept for reuse; beyond this many, memory goes back.
+// Freed nodes kept for reuse; beyond this many, memory goes back. The list
+// is never destroyed: the nodes stay reachable until exit, and a node freed
+// during exit still finds it.
 constexpr size_t MAX_FREE_NODES = 4096;
-std::vector<void *> free_nodes;
+std::vector<void *> &free_nodes = *new std::vector<void *>;
 
 }  // namespace
 

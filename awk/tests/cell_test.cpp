@@ -8,6 +8,7 @@
 #include <string>
 
 #include "awk.h"
+#include "no_leak_reports.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "awk.h"
+#include "no_leak_reports.h"
 #include "grammar.hpp"
 #include "lex.h"
 

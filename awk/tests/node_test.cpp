@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "awk.h"
+#include "no_leak_reports.h"
 
 namespace {
 
