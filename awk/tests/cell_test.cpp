@@ -8,7 +8,6 @@
 #include <string>
 
 #include "awk.h"
-#include "no_leak_reports.h"
 
 namespace {
 

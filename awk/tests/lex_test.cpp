@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "awk.h"
-#include "no_leak_reports.h"
 #include "grammar.hpp"
 #include "lex.h"
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "awk.h"
-#include "no_leak_reports.h"
 
 namespace {
 
