@@ -20,3 +20,10 @@ load helpers
   $sed -n 'p;w /dev/stdout' f | cat > out
   expect_file $'a\na\nb\nb\n' out
 }
+
+@test "two names for one w file share one stream" {
+  printf 'a\nb\n' > f
+  suite sed -n -e 'w out' -e 's/^/x/w ./out' f
+  expect_run 0 "" ""
+  expect_file $'a\nxa\nb\nxb\n' out
+}
