@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "sed/sed.h"
@@ -96,6 +97,17 @@ outstream *openwfile(const std::string &name)
   for (outstream *out : wfiles)
     if (out != &standard_output && out->name == name)
       return out;
+  // Another name for a file already written ("/dev/stdout", the file standard output was
+  // redirected to, "./f" after "f") shares its stream: a second descriptor would truncate the
+  // file and write over the same bytes from its own offset.
+  struct stat named;
+  if (stat(name.c_str(), &named) == 0)
+    for (outstream *out : wfiles) {
+      struct stat open_file;
+      if (fstat(out->fd, &open_file) == 0 && open_file.st_dev == named.st_dev &&
+          open_file.st_ino == named.st_ino)
+        return out;
+    }
   int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0)
     sed_fatal("Cannot create %s", name.c_str());
