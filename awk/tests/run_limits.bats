@@ -1,0 +1,29 @@
+#!/usr/bin/env bats
+# Programs and inputs at the edge of what the interpreter can hold: long
+# operator chains and absurd field numbers end with a message, never a crash
+# or a hang.
+load run_helpers
+
+# chain OP N: the terms 1 OP 1 OP ... with N terms.
+chain() {
+  yes "1$1" | head -n "$(($2 - 1))" | tr -d '\n'
+  printf 1
+}
+
+@test "a chain too long to evaluate ends with a message and status 2" {
+  local op
+  for op in '+' '&&' ' '; do
+    printf 'BEGIN { print %s }\n' "$(chain "$op" 100000)" >prog
+    suite awk -f prog
+    expect_run 2 "" $'awk: out of space for stack frames in nested expression\n source line number 1\n'
+  done
+}
+
+@test "a long chain that fits is evaluated" {
+  printf 'BEGIN { print %s }\n' "$(chain '+' 2000)" >prog
+  suite awk -f prog
+  expect_run 0 $'2000\n' ""
+  printf 'BEGIN { x = %s; print length(x) }\n' "$(chain ' ' 2000)" >prog
+  suite awk -f prog
+  expect_run 0 $'2000\n' ""
+}
