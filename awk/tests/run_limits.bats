@@ -27,3 +27,14 @@ chain() {
   suite awk -f prog
   expect_run 0 $'2000\n' ""
 }
+
+@test "a field number beyond an int names the number, or the variable holding it" {
+  printf 'a b\n' >in
+  local context=$' input record number 1, file \n source line number 1\n'
+  STDIN=in suite awk '{ print $(2^31) }'
+  expect_run 2 "" "awk: trying to access out of range field 2147483648"$'\n'"$context"
+  STDIN=in suite awk '{ print $(-(-1e300)) }'
+  expect_run 2 "" "awk: trying to access out of range field 1e300"$'\n'"$context"
+  STDIN=in suite awk '{ x = 2^31; print $x }'
+  expect_run 2 "" "awk: trying to access out of range field x"$'\n'"$context"
+}
