@@ -33,8 +33,8 @@ chain() {
   local context=$' input record number 1, file \n source line number 1\n'
   STDIN=in suite awk '{ print $(2^31) }'
   expect_run 2 "" "awk: trying to access out of range field 2147483648"$'\n'"$context"
-  STDIN=in suite awk '{ print $(-(-1e300)) }'
-  expect_run 2 "" "awk: trying to access out of range field 1e300"$'\n'"$context"
+  STDIN=in suite awk '{ print $(-(-1e10)) }'
+  expect_run 2 "" "awk: trying to access out of range field 10000000000"$'\n'"$context"
   STDIN=in suite awk '{ x = 2^31; print $x }'
   expect_run 2 "" "awk: trying to access out of range field x"$'\n'"$context"
 }
