@@ -38,3 +38,28 @@ chain() {
   STDIN=in suite awk '{ x = 2^31; print $x }'
   expect_run 2 "" "awk: trying to access out of range field x"$'\n'"$context"
 }
+
+@test "an absurd field number or NF is refused at once" {
+  printf 'a b\n' >in
+  local context=$' input record number 1, file \n source line number 1\n'
+  STDIN=in suite awk '{ NF = 2e9; print }'
+  expect_run 2 "" "awk: out of space creating 2000000000 fields"$'\n'"$context"
+  STDIN=in suite awk '{ NF = 1e10 }'
+  expect_run 2 "" "awk: out of space creating 2147483647 fields"$'\n'"$context"
+  STDIN=in suite awk '{ $2000000000 = 1 }'
+  expect_run 2 "" "awk: trying to access out of range field 2000000000"$'\n'"$context"
+  STDIN=in suite awk '{ print $2000000000 }'
+  expect_run 2 "" "awk: trying to access out of range field 2000000000"$'\n'"$context"
+}
+
+@test "many fields beyond the record, or a record with more fields than that, still work" {
+  printf 'a b\n' >in
+  STDIN=in suite awk '{ NF = 1000002; print NF, length($0) }'
+  expect_run 0 $'1000002 1000003\n' ""
+  STDIN=in suite awk '{ $1000002 = "x"; print NF, $1000002, $2 }'
+  expect_run 0 $'1000002 x b\n' ""
+  # The second record's own fields count before it is split.
+  { echo a; yes y | head -n 1200000 | tr '\n' ' '; echo; } >big
+  STDIN=big suite awk 'NR == 2 { print $1100000, $(NF + 5) "."; NF += 10; print NF }'
+  expect_run 0 $'y .\n1200010\n' ""
+}
