@@ -119,8 +119,8 @@ Cell *fieldref(Node **a, int)
     if (x == zerocell)
         return fldtab[0];   // $0 as the parser writes it
     double v = getfval(x);
-    if (v > 2147483647.0)
-        fatal("trying to access out of range field %s", nameof(x));
+    if (v > 2147483647.0)   // a temporary has no name; its value says which field
+        fatal("trying to access out of range field %s", x->name ? x->name : getsval(x));
     int m = 0;
     if (v < -2147483648.0)
         m = INT_MIN;

@@ -259,12 +259,27 @@ void growfields(int n)
     makefields(old + 1, nfields);
 }
 
+// How many fields a program may ask for beyond the record's own, by a field
+// number or NF: far more than any real program wants, and few enough that an
+// absurd number is refused at once instead of filling memory slowly.
+namespace {
+constexpr int maxextrafields = 1000000;
+bool toomanyfields(int n) { return n - lastfld > maxextrafields; }
+}  // namespace
+
 Cell *fieldcell(int n)
 {
     if (n < 0)
         fatal("trying to access out of range field %d", n);
-    if (n > nfields)
-        growfields(n);
+    if (n > nfields) {
+        // The record's own fields count, so it is split before judging.
+        if (toomanyfields(n) && !fieldsvalid)
+            fldbld();
+        if (toomanyfields(n))
+            fatal("trying to access out of range field %d", n);
+        if (n > nfields)
+            growfields(n);
+    }
     return fldtab[n];
 }
 
@@ -294,8 +309,11 @@ void setnf(int n)
 {
     if (n < 0)
         fatal("cannot set NF to a negative value");
-    if (n > nfields)
+    if (n > nfields) {
+        if (toomanyfields(n))
+            fatal("out of space creating %d fields", n);
         growfields(n);
+    }
     if (lastfld < n)
         clearfields(lastfld + 1, n);
     else

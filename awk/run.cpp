@@ -58,24 +58,29 @@ ArgStack argstack;
 
 // The C stack: where the program started and how far calls may take it, so
 // that runaway recursion ends with a message instead of a crash.
+// Function calls stop at `stackroom`; any evaluation stops a little deeper,
+// at `evalfloor`, so that recursion in a function is reported by its name.
 uintptr_t stackbase = 0;
 uintptr_t stackroom = 0;
+uintptr_t evalfloor = 0;
+
+uintptr_t stackhere() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
 
 void initstackguard()
 {
-    char here;
-    stackbase = reinterpret_cast<uintptr_t>(&here);
+    stackbase = stackhere();
     struct rlimit rl;
     uintptr_t limit = 8u << 20;
     if (getrlimit(RLIMIT_STACK, &rl) == 0)
         limit = rl.rlim_cur == RLIM_INFINITY ? (256u << 20) : static_cast<uintptr_t>(rl.rlim_cur);
     stackroom = limit > (2u << 20) ? limit - (1u << 20) : limit / 2;
+    uintptr_t evalroom = stackroom + (limit - stackroom) / 4;
+    evalfloor = stackbase > evalroom ? stackbase - evalroom : 0;
 }
 
 bool stackexhausted()
 {
-    char here;
-    uintptr_t now = reinterpret_cast<uintptr_t>(&here);
+    uintptr_t now = stackhere();
     return stackbase > now && stackbase - now > stackroom;
 }
 
@@ -201,6 +206,9 @@ Cell *evalnode(Node *n)
             x = reinterpret_cast<Cell *>(n->args[0]);
         } else {
             int op = n->op;
+            // A long chain of operators nests as deep as it is long.
+            if (stackhere() < evalfloor)
+                fatal("out of space for stack frames in nested expression");
             if (op <= FIRSTTOKEN || op >= LASTTOKEN || handlers.h[op - FIRSTTOKEN] == nullhandler)
                 fatal("illegal statement");
             x = handlers.h[op - FIRSTTOKEN](n->args, op);

@@ -190,7 +190,7 @@ CASES
   expect_run 2 "" $'awk: trying to access out of range field -1\n source line number 1\n'
 
   suite awk 'BEGIN { print $(2^31) }'
-  expect_run 2 "" $'awk: trying to access out of range field (null)\n source line number 1\n'
+  expect_run 2 "" $'awk: trying to access out of range field 2147483648\n source line number 1\n'
 
   suite awk 'BEGIN { x[1]; x = 2 }'
   expect_run 2 "" $'awk: can\'t assign to x; it\'s an array name.\n source line number 1\n'
