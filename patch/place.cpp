@@ -48,7 +48,10 @@ bool lines_equal_loosely(std::string_view hunk, std::string_view input)
       i++;
     }
   }
-  return true;
+  // The hunk line lost its newline: the input line must end here too, but for trailing blanks.
+  while (i < input.size() && is_space(static_cast<unsigned char>(input[i])) && input[i] != '\n')
+    i++;
+  return i >= input.size() || input[i] == '\n';
 }
 
 bool hunk_matches_at(int64_t base, int64_t offset, int64_t fuzz)

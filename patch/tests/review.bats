@@ -31,3 +31,22 @@ unified_ten=$'--- ten.orig\n+++ ten\n@@ -2,3 +2,3 @@\n 2\n-3\n+three\n 4\n'
   # None of the ten is left unreplaced.
   ! grep -q 'patchoXXXX' stdout
 }
+
+@test "with -l a hunk line without its newline still matches only the whole line" {
+  # The context line "a" lost its newline: "abc" merely begins with it.
+  local p=$'--- k\n+++ k\n@@ -1,2 +1,2 @@\n-keep\n+KEEP\n a\n\\ No newline at end of file\n'
+  local input
+  for input in $'keep\nabc' $'keep\nabc\nz\n'; do
+    printf '%s' "$input" >k
+    printf '%s' "$p" >p
+    suite patch -s -f -l -F 0 k p
+    expect_status 1
+    expect_file "$input" k
+    rm -f k.rej
+  done
+  # Runs of white space still compare equal, and trailing blanks are still ignored.
+  printf 'keep\na  ' >k
+  suite patch -s -f -l -F 0 k p
+  expect_run 0 '' ''
+  expect_file $'KEEP\na  ' k
+}
