@@ -50,3 +50,19 @@ unified_ten=$'--- ten.orig\n+++ ten\n@@ -2,3 +2,3 @@\n 2\n-3\n+three\n 4\n'
   expect_run 0 '' ''
   expect_file $'KEEP\na  ' k
 }
+
+@test "a hunk without leading context is never placed on lines already written" {
+  # Zero-context hunks: the second one's line x stands 5 lines down, and also at line 1, which
+  # the first hunk has already written. The search must go on forward, not end the run.
+  printf 'x\n1\n2\n3\n4\n5\n6\n7\n8\nx\n' >f
+  printf -- '--- f\n+++ f\n@@ -3 +3 @@\n-2\n+TWO\n@@ -5 +5 @@\n-x\n+X\n' >p
+  suite patch -F 0 f p
+  expect_run 0 $'Hmm...  Looks like a unified diff to me...\nThe text leading up to this was:\n--------------------------\n|--- f\n|+++ f\n--------------------------\nPatching file f using Plan A...\nHunk #1 succeeded at 3.\nHunk #2 succeeded at 10 (offset 5 lines).\ndone\n' ''
+  expect_file $'x\n1\nTWO\n3\n4\n5\n6\n7\n8\nX\n' f
+  # Leading context may still overlap the lines written, as far as it reaches.
+  printf 'a\nb\nc\nd\ne\nf\ng\n' >g
+  printf -- '--- g\n+++ g\n@@ -2 +2 @@\n-b\n+B\n@@ -3,2 +3,2 @@\n b\n-c\n+C\n' >q
+  suite patch -s g q
+  expect_run 0 '' ''
+  expect_file $'a\nB\nC\nd\ne\nf\ng\n' g
+}
