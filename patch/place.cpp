@@ -100,6 +100,10 @@ int64_t find_hunk_position(int64_t fuzz)
         (state.patch_kind == PATCH_CONTEXT || state.patch_kind == PATCH_NEW_CONTEXT ||
          state.patch_kind == PATCH_UNIFIED))
       print_note("Empty context always matches.\n");
+    // Lines go at most right after the last one: further down there is no line to put them
+    // before, and the copy of the input would have to run backwards.
+    if (expected < 1 || expected > state.input_line_count + 1)
+      return 0;
     return expected;
   }
   // A hunk counted with no context before its first change (100) must not reach back into the

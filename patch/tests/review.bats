@@ -66,3 +66,17 @@ unified_ten=$'--- ten.orig\n+++ ten\n@@ -2,3 +2,3 @@\n 2\n-3\n+three\n 4\n'
   expect_run 0 '' ''
   expect_file $'a\nB\nC\nd\ne\nf\ng\n' g
 }
+
+@test "an insertion aimed past the end of the file fails instead of ending the run" {
+  seq 1 3 >f
+  printf -- '--- f\n+++ f\n@@ -5,0 +6,1 @@\n+x\n' >p
+  suite patch -f f p
+  expect_run 1 $'Hmm...  Looks like a unified diff to me...\nThe text leading up to this was:\n--------------------------\n|--- f\n|+++ f\n--------------------------\nPatching file f using Plan A...\nEmpty context always matches.\nHunk #1 failed at 6.\n1 out of 1 hunks failed--saving rejects to f.rej\ndone\n' ''
+  expect_file "$(seq 1 3)"$'\n' f
+  expect_file $'@@ -0,0 +6,1 @@\n+x\n' f.rej
+  # Right after the last line is still the end of the file.
+  printf -- '--- f\n+++ f\n@@ -3,0 +4,1 @@\n+x\n' >p
+  suite patch -s f p
+  expect_run 0 '' ''
+  expect_file $'1\n2\n3\nx\n' f
+}
