@@ -166,7 +166,12 @@ void ignore_hangup_interrupt()
 
 void make_temp_file(TempFile &file)
 {
-  file.name = run.tmpdir + "/" + file.prefix + "XXXXXXXXXX";
+  // mkstemp may replace only the last six X: the first four random characters are made here.
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string random_part;
+  for (int i = 0; i < 4; i++)
+    random_part += letters[arc4random_uniform(sizeof letters - 1)];
+  file.name = run.tmpdir + "/" + file.prefix + random_part + "XXXXXX";
   std::string buffer = file.name;
   int fd = mkstemp(buffer.data());
   if (fd == -1) {

@@ -48,7 +48,10 @@ bool lines_equal_loosely(std::string_view hunk, std::string_view input)
       i++;
     }
   }
-  return true;
+  // The hunk line lost its newline: the input line must end here too, but for trailing blanks.
+  while (i < input.size() && is_space(static_cast<unsigned char>(input[i])) && input[i] != '\n')
+    i++;
+  return i >= input.size() || input[i] == '\n';
 }
 
 bool hunk_matches_at(int64_t base, int64_t offset, int64_t fuzz)
@@ -72,6 +75,22 @@ bool hunk_matches_at(int64_t base, int64_t offset, int64_t fuzz)
   return true;
 }
 
+// How many lines at the top of the hunk are context in both halves: the hunk writes nothing
+// before them, so only these may stand on input lines already written.
+int64_t leading_context()
+{
+  int64_t n = hunk_old_count();
+  int64_t last = hunk_last_index();
+  int64_t new_index = n + 1;
+  while (new_index <= last && (hunk_line_kind(new_index) == '=' || hunk_line_kind(new_index) == '\n'))
+    new_index++;
+  int64_t count = 0;
+  while (count < n && new_index + count <= last && hunk_line_kind(count + 1) == ' ' &&
+         hunk_line_kind(new_index + count) == ' ')
+    count++;
+  return count;
+}
+
 int64_t find_hunk_position(int64_t fuzz)
 {
   int64_t expected = hunk_old_first() + state.placement_offset;
@@ -81,9 +100,16 @@ int64_t find_hunk_position(int64_t fuzz)
         (state.patch_kind == PATCH_CONTEXT || state.patch_kind == PATCH_NEW_CONTEXT ||
          state.patch_kind == PATCH_UNIFIED))
       print_note("Empty context always matches.\n");
+    // Lines go at most right after the last one: further down there is no line to put them
+    // before, and the copy of the input would have to run backwards.
+    if (expected < 1 || expected > state.input_line_count + 1)
+      return 0;
     return expected;
   }
-  int64_t max_backward = std::min(expected - 1, expected - state.consumed_lines - 1 + hunk_context());
+  // A hunk counted with no context before its first change (100) must not reach back into the
+  // lines written: that would end the run as misordered instead of searching on.
+  int64_t overlap = std::min(hunk_context(), leading_context());
+  int64_t max_backward = std::min(expected - 1, expected - state.consumed_lines - 1 + overlap);
   int64_t max_forward = state.input_line_count - expected - n + 1;
   if (expected <= state.input_line_count && hunk_matches_at(expected, 0, fuzz))
     return expected;
