@@ -63,6 +63,7 @@ struct dfa_args {
     zorx_match *match;
     std::uint64_t count;  // 0: decide; 1: extent
     std::uint64_t flags;  // working flag word
+    std::int64_t begin = 0;  // offset where the search starts; the bytes before it are context
 };
 int libzorx_regdfaexec(zorx_dfa *dfa, const dfa_args &args);
 void libzorx_regdeldfa(zorx_dfa *dfa);

@@ -17,6 +17,7 @@ struct fed_char {
 struct scanner {
     zorx_dfa *dfa;
     const unsigned char *s;
+    std::int64_t begin;  // where the search starts
     bool newline, notbol, noemptystart;
 
     fed_char read(const unsigned char *p) const
@@ -45,8 +46,9 @@ struct scanner {
         return regtrans(dfa, state, ch.value, ch.column);
     }
 
-    // An acceptance that ends at this offset counts, unless it is the empty match at 0 under NOEMPTYSTART.
-    bool counts(int state, std::int64_t end) const { return dfa->accept[state] && !(noemptystart && end == 0); }
+    // An acceptance that ends at this offset counts, unless it is the empty match at the search's
+    // start under NOEMPTYSTART.
+    bool counts(int state, std::int64_t end) const { return dfa->accept[state] && !(noemptystart && end == begin); }
 
     bool line_start(std::int64_t at) const
     {
@@ -99,10 +101,10 @@ struct scanner {
 
     int decide()
     {
-        int state = notbol ? 1 : dfa->bolstate;
-        if (counts(state, 0))
+        int state = line_start(begin) ? dfa->bolstate : 1;
+        if (counts(state, begin))
             return 0;
-        const unsigned char *p = s;
+        const unsigned char *p = s + begin;
         bool skipping = dfa->skip[0] != '\0';
         for (;;) {
             if (state == 1 && skipping) {
@@ -146,7 +148,7 @@ struct scanner {
     // The leftmost-longest match, tried from each candidate start in turn.
     int extent(zorx_match *match)
     {
-        std::int64_t start = 0;
+        std::int64_t start = begin;
         for (;;) {
             int state = line_start(start) ? dfa->anchoredbol : dfa->anchored;
             std::int64_t best = counts(state, start) ? start : -1;
@@ -189,7 +191,7 @@ struct scanner {
 int libzorx_regdfaexec(zorx_dfa *dfa, const dfa_args &args)
 {
     dfa->noteol = (args.flags & ZORX_NOTEOL) ? 1 : 0;
-    scanner sc{dfa, args.string, (args.flags & ZORX_NEWLINE) != 0, (args.flags & ZORX_NOTBOL) != 0,
+    scanner sc{dfa, args.string, args.begin, (args.flags & ZORX_NEWLINE) != 0, (args.flags & ZORX_NOTBOL) != 0,
                (args.flags & ZORX_NOEMPTYSTART) != 0};
     try {
         int found = sc.decide();

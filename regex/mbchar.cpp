@@ -50,6 +50,24 @@ char_at read_multibyte(const unsigned char *s)
     return {wc, extra + 1};
 }
 
+char_at read_char_before(const unsigned char *s, std::int64_t at)
+{
+    unsigned char last = s[at - 1];
+    if (last < 0x80)
+        return {last, 1};
+    // A character is at most 4 bytes: its lead byte is among the last four, the rest continuations.
+    for (std::int64_t back = 1; back <= 4 && back <= at; back++) {
+        unsigned char b = s[at - back];
+        if ((b & 0xc0) == 0x80)
+            continue;
+        char_at ch = read_multibyte(s + at - back);
+        if (ch.length == back)
+            return ch;
+        break;
+    }
+    return {-1, 1};
+}
+
 std::int32_t lower(std::int32_t c)
 {
     if (c < 0)

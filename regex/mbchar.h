@@ -23,6 +23,10 @@ inline char_at read_char(const unsigned char *s)
     return read_multibyte(s);
 }
 
+// Reads the character that ends just before s[at] (at > 0), as a reading from s[0] would
+// find it; a byte that ends no complete character there reads as itself or as invalid.
+char_at read_char_before(const unsigned char *s, std::int64_t at);
+
 std::int32_t lower(std::int32_t c);  // wide lower case
 std::int32_t upper(std::int32_t c);  // wide upper case
 bool is_word_char(std::int32_t c);   // "_" or alphanumeric

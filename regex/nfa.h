@@ -57,6 +57,7 @@ struct nfa_args {
     std::uint64_t flags;  // working flag word
     int mb_max;
     std::int64_t only_start = -1;  // when not negative: the one offset where the match starts
+    std::int64_t begin = 0;        // offset where the search starts; the bytes before it are context
 };
 int libzorx_regnfaexec(zorx_nfa *nfa, const nfa_args &args);
 void libzorx_regdelnfa(zorx_nfa *nfa);

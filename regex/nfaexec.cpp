@@ -532,7 +532,7 @@ struct matcher {
                 continue;
             }
             case OP_END:
-                if (noemptystart && pos == 0)
+                if (noemptystart && pos == args.begin)
                     return release(i);
                 if (args.count == 0) {
                     decided = true;
@@ -609,10 +609,9 @@ struct matcher {
     {
         nfa->inuse = std::max<std::uint64_t>(args.count, nfa->refslots);
         bool single = args.only_start >= 0;
-        if (single) {
-            pos = args.only_start;
-            prev = pos > 0 && s[pos - 1] < 0x80 ? s[pos - 1] : -1;  // no word anchors where a DFA exists
-        }
+        pos = single ? args.only_start : args.begin;
+        if (pos > 0)
+            prev = zorx::read_char_before(s, pos).value;
         read_current();
         bool started = false;
         for (;;) {

@@ -95,6 +95,14 @@ int libzorx_regcomp(zorx_regex *re, const char *pattern, int cflags);
 int libzorx_regexec(zorx_regex *re, const char *string, std::uint64_t nmatch, zorx_match *match,
                     int eflags);
 
+// Like libzorx_regexec, but the search begins at byte offset start of string (start must not
+// pass the terminating NUL). The bytes before start are context only: "^" does not match at
+// start when start > 0 (under ZORX_NEWLINE it still does right after a newline), "\<" and "\>"
+// at start look at the character ending there, and ZORX_NOEMPTYSTART refuses an empty match at
+// start. Offsets in match count from string. A start of 0 is exactly libzorx_regexec.
+int libzorx_regexec_from(zorx_regex *re, const char *string, std::uint64_t start, std::uint64_t nmatch,
+                         zorx_match *match, int eflags);
+
 // Decodes the multibyte character at bytes into *wc (-1 if invalid); returns the number of
 // bytes beyond the first, or a negative value for an invalid sequence.
 int libzorx_mb2wc(std::int32_t *wc, const unsigned char *bytes);
