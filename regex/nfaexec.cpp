@@ -575,8 +575,16 @@ struct matcher {
     bool skip_to_start()
     {
         std::int32_t first = nfa->firstlit;
-        if (first > 0 && first < 0x80 && !icase) {
-            const void *hit = std::strchr(reinterpret_cast<const char *>(s + pos), first);
+        if (first > 0 && !icase) {
+            // A multibyte literal: its encoding, whose lead byte never continues another character.
+            char text[5] = {static_cast<char>(first)};
+            if (first >= 0x80) {
+                int extra = first < 0x800 ? 1 : first < 0x10000 ? 2 : 3;
+                text[0] = static_cast<char>(((0xff00 >> (extra + 1)) & 0xff) | first >> 6 * extra);
+                for (int k = 1; k <= extra; k++)
+                    text[k] = static_cast<char>(0x80 | ((first >> 6 * (extra - k)) & 0x3f));
+            }
+            const void *hit = std::strstr(reinterpret_cast<const char *>(s + pos), text);
             if (hit == nullptr)
                 return false;
             pos = static_cast<const unsigned char *>(hit) - s;
