@@ -265,6 +265,19 @@ bool ascii_only(const dfa_position &p, bool icase)
     return true;
 }
 
+// The first byte of a multibyte literal's encoding, or 0 for any other position. A lead byte
+// never continues another character, so a match of the literal begins exactly there.
+unsigned char lead_byte(const dfa_position &p, bool icase)
+{
+    if (p.op < 0x80 || icase)
+        return 0;
+    if (p.op < 0x800)
+        return static_cast<unsigned char>(0xc0 | p.op >> 6);
+    if (p.op < 0x10000)
+        return static_cast<unsigned char>(0xe0 | p.op >> 12);
+    return static_cast<unsigned char>(0xf0 | p.op >> 18);
+}
+
 // The bytes that a match can begin with, for skipping where no match can start. A character
 // outside them leaves the initial state where it is, so the scan may jump to the next of them.
 void start_bytes(zorx_dfa *dfa, bool icase)
@@ -273,7 +286,7 @@ void start_bytes(zorx_dfa *dfa, bool icase)
     std::uint32_t n = dfa->npos[1] - 1;  // the last entry is the repeated any-character
     bool skippable = true;
     for (std::uint32_t k = 0; k < n; k++)
-        skippable = skippable && ascii_only(dfa->posns[list[k]], icase);
+        skippable = skippable && (ascii_only(dfa->posns[list[k]], icase) || lead_byte(dfa->posns[list[k]], icase));
     int nskip = 0;
     for (int b = 1; b < 128; b++) {
         bool starts = false;
@@ -283,6 +296,14 @@ void start_bytes(zorx_dfa *dfa, bool icase)
         if (starts && nskip < 16)
             dfa->skip[nskip] = static_cast<char>(b);
         nskip += starts;
+    }
+    for (std::uint32_t k = 0; k < n; k++) {
+        unsigned char lead = lead_byte(dfa->posns[list[k]], icase);
+        if (lead == 0 || (nskip < 16 && std::memchr(dfa->skip, lead, static_cast<std::size_t>(nskip)) != nullptr))
+            continue;
+        if (nskip < 16)
+            dfa->skip[nskip] = static_cast<char>(lead);
+        nskip++;
     }
     if (!skippable || nskip > 16 || nskip == 0) {
         dfa->skip[0] = '\0';

@@ -29,6 +29,7 @@ struct zorx_nfa {
     std::uint64_t inuse = 0;                 // slots maintained in the current match
     std::int32_t firstlit = 0;               // literal every match begins with, -2 for "^", 0 unknown
     std::uint32_t maxdepth = 1;              // deepest loop nesting, plus one for a waiting back-reference
+    std::int64_t anchored = -1;              // groups 1..anchored open only where the match starts; -1 unknown
 
     // Match contexts live in one arena of fixed-size records, reused across calls.
     std::vector<std::int64_t> arena;

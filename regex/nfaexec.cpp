@@ -201,6 +201,67 @@ struct matcher {
         return false;
     }
 
+    static bool consumes(std::int32_t op)
+    {
+        return op >= 0 || op == OP_ANY || op == OP_ANYNONL || op == OP_BRACKETREF || op == OP_BACKREF;
+    }
+
+    // How many groups from 1 on can open only where the match starts: no path reaches their
+    // open node after a character was consumed.
+    std::int64_t anchored_groups()
+    {
+        if (nfa->anchored >= 0)
+            return nfa->anchored;
+        std::vector<nfa_node> &nodes = nfa->nodes;
+        std::vector<char> late(nodes.size(), 0);
+        std::vector<std::int32_t> todo;
+        for (const nfa_node &n : nodes)
+            if (consumes(n.op))
+                todo.push_back(n.next);
+        while (!todo.empty()) {
+            std::int32_t at = todo.back();
+            todo.pop_back();
+            if (at == NO_NODE || late[static_cast<std::size_t>(at)])
+                continue;
+            late[static_cast<std::size_t>(at)] = 1;
+            const nfa_node &n = nodes[static_cast<std::size_t>(at)];
+            todo.push_back(n.next);
+            if (n.op == OP_ALT || n.op == OP_CAT)
+                todo.push_back(n.alt);
+        }
+        std::uint64_t limit = nfa->nslots;
+        for (std::size_t k = 0; k < nodes.size(); k++)
+            if (nodes[k].op == OP_GROUP && late[k] && nodes[k].group > 0)
+                limit = std::min(limit, nodes[k].group);
+        nfa->anchored = static_cast<std::int64_t>(limit) - 1;
+        return nfa->anchored;
+    }
+
+    // Under ZORX_LONGSUB without back-references, whether y's match can never be chosen because
+    // x's always beats it. Both have the same future, which never reads the slots. Let d be the
+    // first group where they differ. A future that opens a group up to d makes them equal; any
+    // other keeps groups 1..d as they are, since a closed group closes again only after it
+    // opens again. Groups 1..d open only where the match starts, so among the matches of one
+    // extent these groups have one start or none, and they order the matches strictly: set
+    // before unset, then longer before shorter. The chosen match is among the first in that
+    // order, and y's, beaten there by x's, never is.
+    bool dominates(std::int64_t *x, std::int64_t *y)
+    {
+        zorx_match *sx = slots(x), *sy = slots(y);
+        std::uint64_t nx = static_cast<std::uint64_t>(x[W_NSET]), ny = static_cast<std::uint64_t>(y[W_NSET]);
+        std::int64_t anchored = anchored_groups();
+        for (std::uint64_t k = 1; k < nfa->inuse && static_cast<std::int64_t>(k) <= anchored; k++) {
+            zorx_match gx = k < nx ? sx[k] : zorx_match{-1, -1};
+            zorx_match gy = k < ny ? sy[k] : zorx_match{-1, -1};
+            if (gx.start == gy.start && gx.end == gy.end)
+                continue;
+            if (gx.end < 0 || (gy.start >= 0 && gy.end < 0))
+                return false;
+            return gy.start < 0 || gx.end > gy.end;
+        }
+        return false;
+    }
+
     // Joins the list for the next position, dropping contexts that can provably never win.
     // Contexts at the same node in the same loop state have the same future. Without
     // back-references that future never reads the slots, and a group opened later rewrites
@@ -248,6 +309,13 @@ struct matcher {
                     }
                     if (slots(x)[0].start < slots(y)[0].start)
                         y[W_DEAD] = 1;
+#ifndef ZORX_KEEP_DOMINATED
+                    else if (dominates(y, x)) {
+                        release(i);
+                        return;
+                    } else if (dominates(x, y))
+                        y[W_DEAD] = 1;
+#endif
                 }
             }
             e = after;
@@ -507,8 +575,16 @@ struct matcher {
     bool skip_to_start()
     {
         std::int32_t first = nfa->firstlit;
-        if (first > 0 && first < 0x80 && !icase) {
-            const void *hit = std::strchr(reinterpret_cast<const char *>(s + pos), first);
+        if (first > 0 && !icase) {
+            // A multibyte literal: its encoding, whose lead byte never continues another character.
+            char text[5] = {static_cast<char>(first)};
+            if (first >= 0x80) {
+                int extra = first < 0x800 ? 1 : first < 0x10000 ? 2 : 3;
+                text[0] = static_cast<char>(((0xff00 >> (extra + 1)) & 0xff) | first >> 6 * extra);
+                for (int k = 1; k <= extra; k++)
+                    text[k] = static_cast<char>(0x80 | ((first >> 6 * (extra - k)) & 0x3f));
+            }
+            const void *hit = std::strstr(reinterpret_cast<const char *>(s + pos), text);
             if (hit == nullptr)
                 return false;
             pos = static_cast<const unsigned char *>(hit) - s;
