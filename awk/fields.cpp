@@ -110,19 +110,28 @@ void setfieldtext(int i, char *text)
     p->cached_fmt = nullptr;
 }
 
+// An empty ARGV element is passed over and an assignment is done; either
+// way argno moves past it and true is returned. A file name returns false.
+bool passargument(char *file)
+{
+    if (file == nullptr || *file == '\0') {
+        argno++;
+        return true;
+    }
+    if (isassignarg(file)) {
+        doassignarg(file);
+        argno++;
+        return true;
+    }
+    return false;
+}
+
 void startinput()
 {
     for (int i = 1; i < argcvalue(); i++) {
         char *file = getargv(i);
-        if (file == nullptr || *file == '\0') {
-            argno++;
+        if (passargument(file))
             continue;
-        }
-        if (isassignarg(file)) {
-            doassignarg(file);
-            argno++;
-            continue;
-        }
         setsval(filenamecell(), file);
         return;
     }
@@ -403,15 +412,8 @@ int nextrecord(char **pbuf, int *psize, bool isrecord)
             printf("argno=%d, file=|%s|\n", argno, infile == stdin ? "stdin" : "");
         if (infile == nullptr) {
             char *file = getargv(argno);
-            if (file == nullptr || *file == '\0') {
-                argno++;
+            if (passargument(file))
                 continue;
-            }
-            if (isassignarg(file)) {
-                doassignarg(file);
-                argno++;
-                continue;
-            }
             // FILENAME keeps a copy of its own: the ARGV element may be deleted meanwhile.
             setsval(filenamecell(), file);
             if (dbg)
