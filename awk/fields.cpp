@@ -97,17 +97,22 @@ void fieldsroom(size_t n, const char *message)
     fieldssize = n;
 }
 
+// Gives a field or record cell text it does not own, freeing what it owned.
+void pointcellat(Cell *c, char *text, int flags)
+{
+    if ((c->flags & (STR | DONTFREE)) == STR)
+        free(c->strval);
+    c->strval = text;
+    c->flags = flags;
+    c->cached_fmt = nullptr;
+}
+
 // Points field i at text in the fields buffer.
 void setfieldtext(int i, char *text)
 {
     if (i > nfields)
         growfields(i);
-    Cell *p = fldtab[i];
-    if ((p->flags & (STR | DONTFREE)) == STR)
-        free(p->strval);
-    p->strval = text;
-    p->flags = FLD | STR | DONTFREE;
-    p->cached_fmt = nullptr;
+    pointcellat(fldtab[i], text, FLD | STR | DONTFREE);
 }
 
 // An empty ARGV element is passed over and an assignment is done; either
@@ -142,11 +147,7 @@ void startinput()
 void setrecordcell(char *buf)
 {
     Cell *r = fldtab[0];
-    if ((r->flags & (STR | DONTFREE)) == STR)
-        free(r->strval);
-    r->strval = buf;
-    r->flags = REC | STR | DONTFREE;
-    r->cached_fmt = nullptr;
+    pointcellat(r, buf, REC | STR | DONTFREE);
     recordpending = buf == record;
     if (!recordpending)
         setnumeric(r);
@@ -296,12 +297,8 @@ void clearfields(int first, int last)
 {
     for (int i = first; i <= last; i++) {
         Cell *p = fldtab[i];
-        if ((p->flags & (STR | DONTFREE)) == STR)
-            free(p->strval);
-        p->strval = emptystr;
+        pointcellat(p, emptystr, FLD | STR | DONTFREE);
         p->numval = 0.0;
-        p->cached_fmt = nullptr;
-        p->flags = FLD | STR | DONTFREE;
     }
 }
 
@@ -678,12 +675,7 @@ void recbld()
     *r = '\0';
     if (dbg)
         printf("in recbld inputFS=%s, fldtab[0]=%p\n", inputFS ? inputFS : "", static_cast<void *>(fldtab[0]));
-    Cell *rc = fldtab[0];
-    if ((rc->flags & (STR | DONTFREE)) == STR)
-        free(rc->strval);
-    rc->strval = record;
-    rc->flags = REC | STR | DONTFREE;
-    rc->cached_fmt = nullptr;
+    pointcellat(fldtab[0], record, REC | STR | DONTFREE);
     recordvalid = true;
     recordpending = false;
     if (dbg)
