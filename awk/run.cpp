@@ -490,18 +490,8 @@ Cell *jumpstmt(Node **a, int token)
     case RETURN: {
         if (a[0] != nullptr) {
             Cell *y = evalnode(a[0]);
-            Cell *r = frp->retval;
-            if (hasnum(y) && (y->flags & STR)) {
-                setsval(r, getsval(y));
-                r->numval = getfval(y);
-                r->flags |= NUM;
-            } else if (y->flags & STR) {
-                setsval(r, getsval(y));
-            } else if (y->flags & NUM) {
-                setfval(r, getfval(y));
-            } else {
+            if (!copyvalue(frp->retval, y))
                 fatal("bad type variable %d", y->flags);
-            }
             tempfree(y);
         }
         return returncell;

@@ -121,6 +121,9 @@ Cell *compareexpr(Node **a, int token);
 Cell *arithexpr(Node **a, int token);
 Cell *incdec(Node **a, int token);
 Cell *assignexpr(Node **a, int token);
+// Copies the value of from into to: the string, and the number too when from
+// has both. False, with nothing copied, when from holds neither.
+bool copyvalue(Cell *to, Cell *from);
 Cell *cat(Node **a, int token);
 Cell *condexpr(Node **a, int token);
 Cell *substr(Node **a, int token);
