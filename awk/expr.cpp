@@ -469,9 +469,7 @@ Cell *substr(Node **a, int)
 
 Cell *indexfn(Node **a, int)
 {
-    Cell *x = evalnode(a[0]);
-    std::string s1 = getsval(x);
-    tempfree(x);
+    std::string s1 = evalstring(a[0]);
     Cell *y = evalnode(a[1]);
     const char *s2 = getsval(y);
     int v = 0;

@@ -193,6 +193,14 @@ void interpret(Node *program)
     closeallstreams();
 }
 
+std::string evalstring(Node *n)
+{
+    Cell *x = evalnode(n);
+    std::string s = getsval(x);
+    tempfree(x);
+    return s;
+}
+
 Cell *evalnode(Node *n)
 {
     for (;;) {

@@ -49,6 +49,8 @@ struct Frame {
 extern Frame *frp;      // the current frame; the bottom entry while no function runs
 
 Cell *evalnode(Node *n);
+// The string of an expression, copied before its cell is released.
+std::string evalstring(Node *n);
 void interpret(Node *program);
 Cell *newtemp();
 void freetemp(Cell *c);
