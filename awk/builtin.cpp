@@ -285,9 +285,7 @@ Cell *printstmt(Node **a, int)
 
 Cell *closestmt(Node **a, int)
 {
-    Cell *x = evalnode(a[0]);
-    std::string name = getsval(x);
-    tempfree(x);
+    std::string name = evalstring(a[0]);
     Cell *r = newtemp();
     setfval(r, closestream(name.c_str()));
     return r;

@@ -26,6 +26,14 @@ void printsourcefile()
         std::fprintf(stderr, " source file %s", progsource());
 }
 
+// A fatal error or a warning: the message, then where it happened.
+void report(const char *format, va_list args)
+{
+    std::fflush(stdout);
+    printprefix(format, args);
+    errorlocation();
+}
+
 void printring(const char *from, const char *to)
 {
     for (; from < to; from++)
@@ -37,12 +45,10 @@ void printring(const char *from, const char *to)
 
 void fatal(const char *format, ...)
 {
-    std::fflush(stdout);
     va_list args;
     va_start(args, format);
-    printprefix(format, args);
+    report(format, args);
     va_end(args);
-    errorlocation();
     if (dbg > 1)
         std::abort();
     std::exit(2);
@@ -50,12 +56,10 @@ void fatal(const char *format, ...)
 
 void warning(const char *format, ...)
 {
-    std::fflush(stdout);
     va_list args;
     va_start(args, format);
-    printprefix(format, args);
+    report(format, args);
     va_end(args);
-    errorlocation();
 }
 
 void syntaxerror(const char *format, ...)

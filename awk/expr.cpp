@@ -297,6 +297,22 @@ bool plainvariable(const Cell *x)
 
 }  // namespace
 
+bool copyvalue(Cell *to, Cell *from)
+{
+    if (hasnum(from) && (from->flags & STR)) {
+        setsval(to, getsval(from));
+        to->numval = getfval(from);
+        to->flags |= NUM;
+    } else if (from->flags & STR) {
+        setsval(to, getsval(from));
+    } else if (from->flags & NUM) {
+        setfval(to, getfval(from));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 Cell *assignexpr(Node **a, int token)
 {
     Cell *y = evalnode(a[1]);
@@ -316,15 +332,7 @@ Cell *assignexpr(Node **a, int token)
         }
         if (x == y && !(x->flags & (FLD | REC)) && x != nfloc) {
             // self-assignment: nothing to do
-        } else if (hasnum(y) && (y->flags & STR)) {
-            setsval(x, getsval(y));
-            x->numval = getfval(y);
-            x->flags |= NUM;
-        } else if (y->flags & STR) {
-            setsval(x, getsval(y));
-        } else if (y->flags & NUM) {
-            setfval(x, getfval(y));
-        } else {
+        } else if (!copyvalue(x, y)) {
             badcellkind(y, "read value of");
         }
         tempfree(y);
@@ -461,9 +469,7 @@ Cell *substr(Node **a, int)
 
 Cell *indexfn(Node **a, int)
 {
-    Cell *x = evalnode(a[0]);
-    std::string s1 = getsval(x);
-    tempfree(x);
+    std::string s1 = evalstring(a[0]);
     Cell *y = evalnode(a[1]);
     const char *s2 = getsval(y);
     int v = 0;

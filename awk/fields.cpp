@@ -97,32 +97,46 @@ void fieldsroom(size_t n, const char *message)
     fieldssize = n;
 }
 
+// Gives a field or record cell text it does not own, freeing what it owned.
+void pointcellat(Cell *c, char *text, int flags)
+{
+    if ((c->flags & (STR | DONTFREE)) == STR)
+        free(c->strval);
+    c->strval = text;
+    c->flags = flags;
+    c->cached_fmt = nullptr;
+}
+
 // Points field i at text in the fields buffer.
 void setfieldtext(int i, char *text)
 {
     if (i > nfields)
         growfields(i);
-    Cell *p = fldtab[i];
-    if ((p->flags & (STR | DONTFREE)) == STR)
-        free(p->strval);
-    p->strval = text;
-    p->flags = FLD | STR | DONTFREE;
-    p->cached_fmt = nullptr;
+    pointcellat(fldtab[i], text, FLD | STR | DONTFREE);
+}
+
+// An empty ARGV element is passed over and an assignment is done; either
+// way argno moves past it and true is returned. A file name returns false.
+bool passargument(char *file)
+{
+    if (file == nullptr || *file == '\0') {
+        argno++;
+        return true;
+    }
+    if (isassignarg(file)) {
+        doassignarg(file);
+        argno++;
+        return true;
+    }
+    return false;
 }
 
 void startinput()
 {
     for (int i = 1; i < argcvalue(); i++) {
         char *file = getargv(i);
-        if (file == nullptr || *file == '\0') {
-            argno++;
+        if (passargument(file))
             continue;
-        }
-        if (isassignarg(file)) {
-            doassignarg(file);
-            argno++;
-            continue;
-        }
         setsval(filenamecell(), file);
         return;
     }
@@ -133,11 +147,7 @@ void startinput()
 void setrecordcell(char *buf)
 {
     Cell *r = fldtab[0];
-    if ((r->flags & (STR | DONTFREE)) == STR)
-        free(r->strval);
-    r->strval = buf;
-    r->flags = REC | STR | DONTFREE;
-    r->cached_fmt = nullptr;
+    pointcellat(r, buf, REC | STR | DONTFREE);
     recordpending = buf == record;
     if (!recordpending)
         setnumeric(r);
@@ -287,12 +297,8 @@ void clearfields(int first, int last)
 {
     for (int i = first; i <= last; i++) {
         Cell *p = fldtab[i];
-        if ((p->flags & (STR | DONTFREE)) == STR)
-            free(p->strval);
-        p->strval = emptystr;
+        pointcellat(p, emptystr, FLD | STR | DONTFREE);
         p->numval = 0.0;
-        p->cached_fmt = nullptr;
-        p->flags = FLD | STR | DONTFREE;
     }
 }
 
@@ -403,15 +409,8 @@ int nextrecord(char **pbuf, int *psize, bool isrecord)
             printf("argno=%d, file=|%s|\n", argno, infile == stdin ? "stdin" : "");
         if (infile == nullptr) {
             char *file = getargv(argno);
-            if (file == nullptr || *file == '\0') {
-                argno++;
+            if (passargument(file))
                 continue;
-            }
-            if (isassignarg(file)) {
-                doassignarg(file);
-                argno++;
-                continue;
-            }
             // FILENAME keeps a copy of its own: the ARGV element may be deleted meanwhile.
             setsval(filenamecell(), file);
             if (dbg)
@@ -676,12 +675,7 @@ void recbld()
     *r = '\0';
     if (dbg)
         printf("in recbld inputFS=%s, fldtab[0]=%p\n", inputFS ? inputFS : "", static_cast<void *>(fldtab[0]));
-    Cell *rc = fldtab[0];
-    if ((rc->flags & (STR | DONTFREE)) == STR)
-        free(rc->strval);
-    rc->strval = record;
-    rc->flags = REC | STR | DONTFREE;
-    rc->cached_fmt = nullptr;
+    pointcellat(fldtab[0], record, REC | STR | DONTFREE);
     recordvalid = true;
     recordpending = false;
     if (dbg)

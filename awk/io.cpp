@@ -101,9 +101,7 @@ FILE *openstream(int mode, const char *name, bool *newflag)
 
 FILE *openredirect(int mode, Node *target)
 {
-    Cell *x = evalnode(target);
-    std::string name = getsval(x);
-    tempfree(x);
+    std::string name = evalstring(target);
     FILE *fp = openstream(mode, name.c_str(), nullptr);
     if (fp == nullptr)
         fatal("can't open file %s", name.c_str());
@@ -201,9 +199,7 @@ Cell *getlinestmt(Node **a, int)
     Cell *r = newtemp();
     int n;
     if (a[1] != nullptr) {
-        Cell *x = evalnode(a[2]);
-        std::string name = getsval(x);
-        tempfree(x);
+        std::string name = evalstring(a[2]);
         int mode = argint(a, 1) == '|' ? LE : LT;
         bool newflag = false;
         FILE *fp = openstream(mode, name.c_str(), &newflag);

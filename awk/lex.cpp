@@ -95,6 +95,19 @@ int peekchar()
     return c;
 }
 
+// An operator that is one token alone and another followed by `second`:
+// sets yylval.i to the operator and returns its token.
+int oneortwo(int second, int twoval, int twotoken, int oneval, int onetoken)
+{
+    if (peekchar() == second) {
+        lexchar();
+        yylval.i = twoval;
+        return ret(twotoken);
+    }
+    yylval.i = oneval;
+    return ret(onetoken);
+}
+
 bool isnamestart(int c) { return std::isalpha(c) || c == '_'; }
 bool isnamechar(int c) { return std::isalnum(c) || c == '_'; }
 
@@ -476,17 +489,9 @@ int yylex()
             break;
         }
         case '&':
-            if (peekchar() == '&') {
-                lexchar();
-                return ret(AND);
-            }
-            return ret('&');
+            return oneortwo('&', '&', AND, '&', '&');
         case '|':
-            if (peekchar() == '|') {
-                lexchar();
-                return ret(BOR);
-            }
-            return ret('|');
+            return oneortwo('|', '|', BOR, '|', '|');
         case '!':
             switch (int next = lexchar()) {
             case '=': yylval.i = NE; return ret(NE);
@@ -497,21 +502,9 @@ int yylex()
             yylval.i = MATCH;
             return ret(MATCHOP);
         case '<':
-            if (peekchar() == '=') {
-                lexchar();
-                yylval.i = LE;
-                return ret(LE);
-            }
-            yylval.i = LT;
-            return ret(LT);
+            return oneortwo('=', LE, LE, LT, LT);
         case '=':
-            if (peekchar() == '=') {
-                lexchar();
-                yylval.i = EQ;
-                return ret(EQ);
-            }
-            yylval.i = ASSIGN;
-            return ret(ASGNOP);
+            return oneortwo('=', EQ, EQ, ASSIGN, ASGNOP);
         case '>':
             switch (int next = lexchar()) {
             case '=': yylval.i = GE; return ret(GE);
@@ -534,30 +527,13 @@ int yylex()
             switch (int next = lexchar()) {
             case '=': yylval.i = MULTEQ; return ret(ASGNOP);
             case '*':
-                if (peekchar() == '=') {
-                    lexchar();
-                    yylval.i = POWEQ;
-                    return ret(ASGNOP);
-                }
-                yylval.i = POWER;
-                return ret(POWER);
+                return oneortwo('=', POWEQ, ASGNOP, POWER, POWER);
             default: lexunget(next); return ret('*');
             }
         case '^':
-            if (peekchar() == '=') {
-                lexchar();
-                yylval.i = POWEQ;
-                return ret(ASGNOP);
-            }
-            yylval.i = POWER;
-            return ret(POWER);
+            return oneortwo('=', POWEQ, ASGNOP, POWER, POWER);
         case '%':
-            if (peekchar() == '=') {
-                lexchar();
-                yylval.i = MODEQ;
-                return ret(ASGNOP);
-            }
-            return ret('%');
+            return oneortwo('=', MODEQ, ASGNOP, '%', '%');
         case '(':
             parencnt++;
             return ret('(');

@@ -95,6 +95,17 @@ uintmax_t tounsigned(double v)
     return static_cast<uintmax_t>(v);
 }
 
+// The format at the head of list. It is copied into copy unless it is a
+// constant: the arguments may change its cell, a constant cannot change.
+const char *formatof(Node *list, std::string &copy)
+{
+    Cell *x = evalnode(list);
+    bool constant = list->nodekind == NODE_VALUE && (x->flags & CON) && (x->flags & STR);
+    const char *fmt = constant ? x->strval : (copy = getsval(x)).c_str();
+    tempfree(x);
+    return fmt;
+}
+
 }  // namespace
 
 void format(std::string &out, const char *s, Node *a)
@@ -207,12 +218,8 @@ void format(std::string &out, const char *s, Node *a)
 Cell *awksprintf(Node **a, int)
 {
     Node *list = a[0];
-    Cell *x = evalnode(list);
-    // The format is copied unless it is a constant: the arguments may change its cell.
-    bool constant = list->nodekind == NODE_VALUE && (x->flags & CON) && (x->flags & STR);
     std::string fmtcopy;
-    const char *fmt = constant ? x->strval : (fmtcopy = getsval(x)).c_str();
-    tempfree(x);
+    const char *fmt = formatof(list, fmtcopy);
     std::string out;
     format(out, fmt, list->next);
     Cell *r = newtemp();
@@ -233,12 +240,8 @@ int printfdepth = 0;
 Cell *awkprintf(Node **a, int)
 {
     Node *list = a[0];
-    Cell *x = evalnode(list);
-    // A constant format cannot change while the arguments are evaluated.
-    bool constant = list->nodekind == NODE_VALUE && (x->flags & CON) && (x->flags & STR);
     std::string fmtcopy;
-    const char *fmt = constant ? x->strval : (fmtcopy = getsval(x)).c_str();
-    tempfree(x);
+    const char *fmt = formatof(list, fmtcopy);
     std::string local;
     std::string &out = printfdepth == 0 ? printfout : local;
     out.clear();

@@ -193,6 +193,14 @@ void interpret(Node *program)
     closeallstreams();
 }
 
+std::string evalstring(Node *n)
+{
+    Cell *x = evalnode(n);
+    std::string s = getsval(x);
+    tempfree(x);
+    return s;
+}
+
 Cell *evalnode(Node *n)
 {
     for (;;) {
@@ -490,18 +498,8 @@ Cell *jumpstmt(Node **a, int token)
     case RETURN: {
         if (a[0] != nullptr) {
             Cell *y = evalnode(a[0]);
-            Cell *r = frp->retval;
-            if (hasnum(y) && (y->flags & STR)) {
-                setsval(r, getsval(y));
-                r->numval = getfval(y);
-                r->flags |= NUM;
-            } else if (y->flags & STR) {
-                setsval(r, getsval(y));
-            } else if (y->flags & NUM) {
-                setfval(r, getfval(y));
-            } else {
+            if (!copyvalue(frp->retval, y))
                 fatal("bad type variable %d", y->flags);
-            }
             tempfree(y);
         }
         return returncell;

@@ -49,6 +49,8 @@ struct Frame {
 extern Frame *frp;      // the current frame; the bottom entry while no function runs
 
 Cell *evalnode(Node *n);
+// The string of an expression, copied before its cell is released.
+std::string evalstring(Node *n);
 void interpret(Node *program);
 Cell *newtemp();
 void freetemp(Cell *c);
@@ -121,6 +123,9 @@ Cell *compareexpr(Node **a, int token);
 Cell *arithexpr(Node **a, int token);
 Cell *incdec(Node **a, int token);
 Cell *assignexpr(Node **a, int token);
+// Copies the value of from into to: the string, and the number too when from
+// has both. False, with nothing copied, when from holds neither.
+bool copyvalue(Cell *to, Cell *from);
 Cell *cat(Node **a, int token);
 Cell *condexpr(Node **a, int token);
 Cell *substr(Node **a, int token);

@@ -153,9 +153,7 @@ Cell *forinstmt(Node **a, int)
 
 Cell *split(Node **a, int)
 {
-    Cell *y = evalnode(a[0]);
-    std::string s = getsval(y);
-    tempfree(y);
+    std::string s = evalstring(a[0]);
     int sepkind = static_cast<int>(argint(a, 3));
     std::string fs;
     fa *pfa = nullptr;
