@@ -61,15 +61,21 @@ bool was_ignored(int sig)
   return previous.sa_handler == SIG_IGN;
 }
 
+// Prints a note or a question on stdout at once.
+void vprint_note(const char *fmt, va_list ap)
+{
+  std::vfprintf(stdout, fmt, ap);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 void print_note(const char *fmt, ...)
 {
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(stdout, fmt, ap);
+  vprint_note(fmt, ap);
   va_end(ap);
-  std::fflush(stdout);
 }
 
 void die(const char *fmt, ...)
@@ -125,9 +131,8 @@ bool ask_user(const char *fmt, ...)
 {
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(stdout, fmt, ap);
+  vprint_note(fmt, ap);
   va_end(ap);
-  std::fflush(stdout);
   answer.clear();
   if (tty_fd == -1)
     tty_fd = open("/dev/tty", O_RDONLY | O_CLOEXEC);
