@@ -68,6 +68,14 @@ void vprint_note(const char *fmt, va_list ap)
   std::fflush(stdout);
 }
 
+// Starts a fatal message on stderr after what stdout still holds.
+void vprint_fatal(const char *fmt, va_list ap)
+{
+  std::fflush(stdout);
+  std::fputs("patch: **** ", stderr);
+  std::vfprintf(stderr, fmt, ap);
+}
+
 }  // namespace
 
 void print_note(const char *fmt, ...)
@@ -80,11 +88,9 @@ void print_note(const char *fmt, ...)
 
 void die(const char *fmt, ...)
 {
-  std::fflush(stdout);
-  std::fputs("patch: **** ", stderr);
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(stderr, fmt, ap);
+  vprint_fatal(fmt, ap);
   va_end(ap);
   exit_patch(2);
 }
@@ -92,11 +98,9 @@ void die(const char *fmt, ...)
 void die_with_errno(const char *fmt, ...)
 {
   int saved = errno;
-  std::fflush(stdout);
-  std::fputs("patch: **** ", stderr);
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(stderr, fmt, ap);
+  vprint_fatal(fmt, ap);
   va_end(ap);
   std::fprintf(stderr, ": %s\n", std::strerror(saved));
   exit_patch(2);
