@@ -208,6 +208,16 @@ int64_t skip_line(InputFile &file)
   return count;
 }
 
+// Moves both files past the rest of the lines that differ at bytes c and d.
+void skip_rests(InputFile &file1, InputFile &file2, int c, int d, int64_t &old_position,
+                int64_t &new_position)
+{
+  if (c != '\n' && c >= 0)
+    old_position += skip_line(file1);
+  if (d != '\n' && d >= 0)
+    new_position += skip_line(file2);
+}
+
 // Compares the lines that J pairs, drops false pairs and records every line's end offset.
 void check_matches(InputFile &file1, InputFile &file2, unsigned flags)
 {
@@ -268,10 +278,7 @@ void check_matches(InputFile &file1, InputFile &file2, unsigned flags)
         bool equal = (c < 0 || d < 0) ? c == d : fold[c] == fold[d];
         if (!equal) {
           J[i] = 0;
-          if (c != '\n' && c >= 0)
-            old_position += skip_line(file1);
-          if (d != '\n' && d >= 0)
-            new_position += skip_line(file2);
+          skip_rests(file1, file2, c, d, old_position, new_position);
           break;
         }
         if (c == '\n' || c < 0)
@@ -300,10 +307,7 @@ void check_matches(InputFile &file1, InputFile &file2, unsigned flags)
         d = file2.get();
         if (c != d) {
           J[i] = 0;
-          if (c != '\n' && c >= 0)
-            old_position += skip_line(file1);
-          if (d != '\n' && d >= 0)
-            new_position += skip_line(file2);
+          skip_rests(file1, file2, c, d, old_position, new_position);
           break;
         }
         if (c == '\n' || c < 0)

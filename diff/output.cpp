@@ -248,6 +248,29 @@ void print_function_suffix(InputFile &file1, long long low_a, unsigned flags)
     std::printf(" %s", text);
 }
 
+// Prints the old or the new half of a context hunk: changed lines marked, the rest as context.
+void print_context_half(const int64_t *offsets, long long low, long long up, InputFile &file,
+                        bool new_half, unsigned flags)
+{
+  char absent = new_half ? 'd' : 'a';  // the letter of a change with no lines in this half
+  char mark = new_half ? '+' : '-';
+  int last = 0;
+  for (size_t i = 0; i < change_count; ++i) {
+    const change_range &r = changes[i];
+    int first = new_half ? r.c : r.a;
+    last = new_half ? r.d : r.b;
+    char letter = change_letter(r);
+    if (letter == absent) {
+      print_lines(offsets, int(low), last, file, ' ', false, flags);
+    } else {
+      print_lines(offsets, int(low), first - 1, file, ' ', false, flags);
+      print_lines(offsets, first, last, file, letter == 'c' ? '!' : mark, false, flags);
+    }
+    low = last + 1LL;
+  }
+  print_lines(offsets, last + 1, int(up), file, ' ', false, flags);
+}
+
 }
 
 void reset_output_state()
@@ -275,43 +298,13 @@ void print_context_hunk(InputFile &file1, InputFile &file2, unsigned flags)
     old_lines |= changes[i].a <= changes[i].b;
     new_lines |= changes[i].c <= changes[i].d;
   }
-  if (old_lines) {
-    long long low = h.low_a;
-    int b = 0;
-    for (size_t i = 0; i < change_count; ++i) {
-      const change_range &r = changes[i];
-      char letter = change_letter(r);
-      if (letter == 'a') {
-        print_lines(old_offsets, int(low), r.b, file1, ' ', false, flags);
-      } else {
-        print_lines(old_offsets, int(low), r.a - 1, file1, ' ', false, flags);
-        print_lines(old_offsets, r.a, r.b, file1, letter == 'c' ? '!' : '-', false, flags);
-      }
-      low = r.b + 1LL;
-      b = r.b;
-    }
-    print_lines(old_offsets, b + 1, int(h.up_b), file1, ' ', false, flags);
-  }
+  if (old_lines)
+    print_context_half(old_offsets, h.low_a, h.up_b, file1, false, flags);
   out("--- ");
   print_range(h.low_c, h.up_d, ",");
   out(" ----\n");
-  if (new_lines) {
-    long long low = h.low_c;
-    int d = 0;
-    for (size_t i = 0; i < change_count; ++i) {
-      const change_range &r = changes[i];
-      char letter = change_letter(r);
-      if (letter == 'd') {
-        print_lines(new_offsets, int(low), r.d, file2, ' ', false, flags);
-      } else {
-        print_lines(new_offsets, int(low), r.c - 1, file2, ' ', false, flags);
-        print_lines(new_offsets, r.c, r.d, file2, letter == 'c' ? '!' : '+', false, flags);
-      }
-      low = r.d + 1LL;
-      d = r.d;
-    }
-    print_lines(new_offsets, d + 1, int(h.up_d), file2, ' ', false, flags);
-  }
+  if (new_lines)
+    print_context_half(new_offsets, h.low_c, h.up_d, file2, true, flags);
   change_count = 0;
 }
 

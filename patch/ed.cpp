@@ -206,17 +206,8 @@ void apply_ed_script()
   write_result();
   free_ed_lines();
   ignore_hangup_interrupt();
-  if (!settings.trial_run) {
-    std::string result = *state.out_file;
-    if (move_output_file(run.temp_output, result) == -1) {
-      result = run.temp_output.name;
-      set_result_mode(result);
-      keep_temp_file(run.temp_output);
-      run.run_status = std::max(run.run_status, 1);
-    } else if (result != "-") {
-      set_result_mode(result);
-    }
-  }
+  if (!settings.trial_run)
+    install_result();
   set_signal_handlers(true);
 }
 

@@ -275,24 +275,26 @@ bool reverse_hunk()
 
 namespace {
 
-// Reads the first and the last number of a context range line; returns false without one.
-void parse_range(const char *text, bool zero_zero_rule, int64_t &first, int64_t &count)
+// Skips to the first digit of a range line; a line without one is malformed.
+const char *skip_to_digit(const char *p)
 {
-  const char *p = text;
   while (*p != '\0' && !is_digit(static_cast<unsigned char>(*p)))
     p++;
   if (*p == '\0')
     malformed();
+  return p;
+}
+
+// Reads the first and the last number of a context range line into a first line and a count.
+void parse_range(const char *text, bool zero_zero_rule, int64_t &first, int64_t &count)
+{
+  const char *p = skip_to_digit(text);
   if (zero_zero_rule && std::strncmp(p, "0,0", 3) == 0)
     p += 2;  // read as a lone "0"
   const char *end;
   first = parse_line_number(p, &end);
   if (*end == ',') {
-    p = end + 1;
-    while (*p != '\0' && !is_digit(static_cast<unsigned char>(*p)))
-      p++;
-    if (*p == '\0')
-      malformed();
+    p = skip_to_digit(end + 1);
     int64_t last = parse_line_number(p, &end);
     if (last < first - 1)
       malformed();
@@ -406,29 +408,7 @@ bool read_context_hunk()
       header_line = patch_line_number;
       store(last, std::string(line_buffer, line_len), '=');
       int64_t first = 0, count = 0;
-      const char *p = line_buffer;
-      while (*p != '\0' && !is_digit(static_cast<unsigned char>(*p)))
-        p++;
-      if (*p == '\0')
-        malformed();
-      const char *end;
-      first = parse_line_number(p, &end);
-      if (*end == ',') {
-        p = end + 1;
-        while (*p != '\0' && !is_digit(static_cast<unsigned char>(*p)))
-          p++;
-        if (*p == '\0')
-          malformed();
-        int64_t last_number = parse_line_number(p, &end);
-        if (last_number < first - 1)
-          malformed();
-        count = last_number - first + 1;
-      } else if (first == 0) {
-        first = 1;
-        count = 0;
-      } else {
-        count = 1;
-      }
+      parse_range(line_buffer, false, first, count);
       if (add_overflows(first, count) || add_overflows(header_index, count))
         malformed();
       new_first = first;

@@ -61,24 +61,36 @@ bool was_ignored(int sig)
   return previous.sa_handler == SIG_IGN;
 }
 
+// Prints a note or a question on stdout at once.
+void vprint_note(const char *fmt, va_list ap)
+{
+  std::vfprintf(stdout, fmt, ap);
+  std::fflush(stdout);
+}
+
+// Starts a fatal message on stderr after what stdout still holds.
+void vprint_fatal(const char *fmt, va_list ap)
+{
+  std::fflush(stdout);
+  std::fputs("patch: **** ", stderr);
+  std::vfprintf(stderr, fmt, ap);
+}
+
 }  // namespace
 
 void print_note(const char *fmt, ...)
 {
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(stdout, fmt, ap);
+  vprint_note(fmt, ap);
   va_end(ap);
-  std::fflush(stdout);
 }
 
 void die(const char *fmt, ...)
 {
-  std::fflush(stdout);
-  std::fputs("patch: **** ", stderr);
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(stderr, fmt, ap);
+  vprint_fatal(fmt, ap);
   va_end(ap);
   exit_patch(2);
 }
@@ -86,11 +98,9 @@ void die(const char *fmt, ...)
 void die_with_errno(const char *fmt, ...)
 {
   int saved = errno;
-  std::fflush(stdout);
-  std::fputs("patch: **** ", stderr);
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(stderr, fmt, ap);
+  vprint_fatal(fmt, ap);
   va_end(ap);
   std::fprintf(stderr, ": %s\n", std::strerror(saved));
   exit_patch(2);
@@ -125,9 +135,8 @@ bool ask_user(const char *fmt, ...)
 {
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(stdout, fmt, ap);
+  vprint_note(fmt, ap);
   va_end(ap);
-  std::fflush(stdout);
   answer.clear();
   if (tty_fd == -1)
     tty_fd = open("/dev/tty", O_RDONLY | O_CLOEXEC);

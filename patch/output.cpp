@@ -321,6 +321,22 @@ void write_reject_hunk()
     write_context_reject();
 }
 
+std::string install_result()
+{
+  const std::string &out = *state.out_file;
+  std::string result = out;
+  if (move_output_file(run.temp_output, out) == -1) {
+    result = run.temp_output.name;
+    set_result_mode(result);
+    keep_temp_file(run.temp_output);
+    // The result is not where it was asked for: the run must not end as a success.
+    run.run_status = std::max(run.run_status, 1);
+  } else if (out != "-") {
+    set_result_mode(result);
+  }
+  return result;
+}
+
 int move_output_file(TempFile &from, const std::string &to)
 {
   if (to == "-") {
@@ -373,16 +389,7 @@ void finish_patch()
   ignore_hangup_interrupt();
   if (!state.skip_patch && !settings.trial_run) {
     const std::string &out = *state.out_file;
-    std::string result = out;
-    if (move_output_file(run.temp_output, out) == -1) {
-      result = run.temp_output.name;
-      set_result_mode(result);
-      keep_temp_file(run.temp_output);
-      // The result is not where it was asked for: the run must not end as a success.
-      run.run_status = std::max(run.run_status, 1);
-    } else if (out != "-") {
-      set_result_mode(result);
-    }
+    std::string result = install_result();
     struct stat st;
     if (out != "-" && settings.drop_empty_result && stat(result.c_str(), &st) == 0 && st.st_size == 0) {
       if (settings.notes_enabled)

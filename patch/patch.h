@@ -182,6 +182,9 @@ void copy_input_until(int64_t line, bool to_end);
 void finish_patch();
 void write_reject_hunk();
 int move_output_file(TempFile &from, const std::string &to);
+// Moves the result to the output file; returns where it is (the kept temporary file if the
+// move failed, which fails the run).
+std::string install_result();
 int parse_backup_type(const char *word);
 void create_parent_dirs(const std::string &name, bool all_but_last);
 void set_result_mode(const std::string &name);

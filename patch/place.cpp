@@ -150,6 +150,20 @@ void write_text(int64_t i)
 
 void write_marker(const std::string &line) { std::fputs(line.c_str(), state.output_stream); }
 
+// Starts the lines of one side under -D: its own marker after common text, "#else" after the
+// other side's lines.
+void enter_section(int &section, int side, const std::string &marker)
+{
+  int other = side == SECTION_OLD ? SECTION_NEW : SECTION_OLD;
+  if (section == SECTION_NONE) {
+    write_marker(marker);
+    section = side;
+  } else if (section == other) {
+    write_marker("#else\n");
+    section = SECTION_ELSE;
+  }
+}
+
 void copy_up_to(int64_t where, int64_t old) { copy_input_until(where + old - 2, false); }
 
 void apply_placed_hunk(int64_t where)
@@ -166,13 +180,7 @@ void apply_placed_hunk(int64_t where)
     if (old_kind == '-') {
       copy_up_to(where, old);
       if (ifdef) {
-        if (section == SECTION_NONE) {
-          write_marker(settings.ifndef_line);
-          section = SECTION_OLD;
-        } else if (section == SECTION_NEW) {
-          write_marker("#else\n");
-          section = SECTION_ELSE;
-        }
+        enter_section(section, SECTION_OLD, settings.ifndef_line);
         write_text(old);
       }
       state.consumed_lines++;
@@ -184,15 +192,8 @@ void apply_placed_hunk(int64_t where)
     char new_kind = hunk_line_kind(new_index);
     if (new_kind == '+') {
       copy_up_to(where, old);
-      if (ifdef) {
-        if (section == SECTION_NONE) {
-          write_marker(settings.ifdef_line);
-          section = SECTION_NEW;
-        } else if (section == SECTION_OLD) {
-          write_marker("#else\n");
-          section = SECTION_ELSE;
-        }
-      }
+      if (ifdef)
+        enter_section(section, SECTION_NEW, settings.ifdef_line);
       write_text(new_index);
       new_index++;
     } else if (new_kind != old_kind) {
@@ -233,15 +234,8 @@ void apply_placed_hunk(int64_t where)
   }
   if (new_index <= last && hunk_line_kind(new_index) == '+') {
     copy_up_to(where, old);
-    if (ifdef) {
-      if (section == SECTION_OLD) {
-        write_marker("#else\n");
-        section = SECTION_ELSE;
-      } else if (section == SECTION_NONE) {
-        write_marker(settings.ifdef_line);
-        section = SECTION_NEW;
-      }
-    }
+    if (ifdef)
+      enter_section(section, SECTION_NEW, settings.ifdef_line);
     for (; new_index <= last; new_index++)
       write_text(new_index);
   }

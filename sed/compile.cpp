@@ -91,6 +91,19 @@ int getscriptchar(const unsigned char *p, std::int32_t *wc)
   return n;
 }
 
+// Moves past the script character at p, copying it into `to` unless it is `stop`; returns
+// whether it was.
+bool copy_scriptchar(const unsigned char *&p, std::string &to, std::int32_t stop = -1)
+{
+  std::int32_t wc;
+  int n = getscriptchar(p, &wc);
+  bool at_stop = wc == stop;
+  if (!at_stop)
+    to.append(reinterpret_cast<const char *>(p), n);
+  p += n;
+  return at_stop;
+}
+
 // The delimiter of s, y or a "\c" address; it may not be the end of the line or a backslash.
 std::int32_t getdelimiter(const unsigned char *&p)
 {
@@ -153,24 +166,15 @@ sedre *compilere(const unsigned char *&p, std::int32_t d)
         ++groups;
       text += '\\';
       ++p;
-      std::int32_t wc;
-      int n = getscriptchar(p, &wc);
-      text.append(reinterpret_cast<const char *>(p), n);
-      p += n;
+      copy_scriptchar(p, text);
       continue;
     }
     if (*p == '[') {
       copybracket(p, text);
       continue;
     }
-    std::int32_t wc;
-    int n = getscriptchar(p, &wc);
-    if (wc == d) {
-      p += n;
+    if (copy_scriptchar(p, text, d))
       break;
-    }
-    text.append(reinterpret_cast<const char *>(p), n);
-    p += n;
   }
   if (text.empty())
     return nullptr;
@@ -374,20 +378,11 @@ void compile_s(const unsigned char *&p, sedcmd &cmd)
       }
       rhs += '\\';
       ++p;
-      std::int32_t wc;
-      int n = getscriptchar(p, &wc);
-      rhs.append(reinterpret_cast<const char *>(p), n);
-      p += n;
+      copy_scriptchar(p, rhs);
       continue;
     }
-    std::int32_t wc;
-    int n = getscriptchar(p, &wc);
-    if (wc == d) {
-      p += n;
+    if (copy_scriptchar(p, rhs, d))
       break;
-    }
-    rhs.append(reinterpret_cast<const char *>(p), n);
-    p += n;
   }
   cmd.text = std::move(rhs);
   for (;;) {
