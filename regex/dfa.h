@@ -9,6 +9,7 @@
 #include "regex/zorx.h"
 
 constexpr int DFA_SLOTS = 32;
+constexpr unsigned char STOP_SKIP = 4;  // stop flag of the initial state when the scan may skip from it
 
 // Transition columns: byte values, then characters that are never bytes.
 enum : int {
@@ -49,7 +50,7 @@ struct zorx_dfa {
     bool newline = false;                   // ZORX_NEWLINE: "^" may follow any newline
     unsigned char trans[DFA_SLOTS][256] = {};  // state number (slot + 1) by byte value, 0 when not computed
     unsigned char extra[DFA_SLOTS][DFA_COLUMNS - 256] = {};  // the same for the columns beyond the bytes
-    unsigned char stopflags[DFA_SLOTS] = {};   // per slot: 1 accepting, 2 hopeless (for the byte loop)
+    unsigned char stopflags[DFA_SLOTS] = {};   // per slot: 1 accepting, 2 hopeless, STOP_SKIP (for the byte loop)
 };
 
 int libzorx_regdfacomp(zorx_regex *re, zorx_tree *tree, zorx_lexer *state);

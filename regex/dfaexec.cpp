@@ -112,18 +112,28 @@ struct scanner {
                 if (*p == 0)
                     return ZORX_NOMATCH;  // the initial state holds no "$" and cannot accept at the end
             }
-            unsigned char b = *p;
-            // The common case: a cached byte that leaves the state not accepting.
-            if (b != 0 && b < 0x80 && !(b == '\n' && newline)) {
+            // The common case: cached bytes that lead to states the scan can pass through.
+            bool stopped = false;
+            for (;;) {
+                unsigned char b = *p;
+                if (b == 0 || b >= 0x80 || (b == '\n' && newline))
+                    break;
                 int stored = dfa->trans[state][b];
-                if (stored != 0) {
-                    state = stored - 1;
-                    p++;
-                    if (dfa->stopflags[state])
-                        return dfa->accept[state] ? 0 : ZORX_NOMATCH;
-                    continue;
+                if (stored == 0)
+                    break;
+                state = stored - 1;
+                p++;
+                if (dfa->stopflags[state] != 0) {
+                    stopped = true;
+                    break;
                 }
             }
+            if (stopped) {
+                if (dfa->stopflags[state] == STOP_SKIP)
+                    continue;
+                return dfa->accept[state] ? 0 : ZORX_NOMATCH;
+            }
+            unsigned char b = *p;
             fed_char ch = read(p);
             int next = move(state, ch);
             std::int64_t at = p - s;
