@@ -15,8 +15,9 @@ constexpr unsigned char STOP_SKIP = 4;  // stop flag of the initial state when t
 enum : int {
     COL_LINEEND = 256,  // the line-end mark fed for a newline under ZORX_NEWLINE
     COL_INVALID = 257,  // a byte that starts no valid character
-    COL_NUL_NOTEOL = 258,  // the terminating NUL when ZORX_NOTEOL is set (column 0 is for clear)
-    DFA_COLUMNS = 259,
+    COL_NUL_NOTEOL = 258,  // the terminating NUL when ZORX_NOTEOL is set
+    COL_NUL = 259,         // the terminating NUL otherwise; byte column 0 stays empty
+    DFA_COLUMNS = 260,
 };
 
 struct dfa_position {
