@@ -313,6 +313,8 @@ void start_bytes(zorx_dfa *dfa, bool icase)
     dfa->stop[0] = true;
     for (int k = 0; k < nskip; k++)
         dfa->stop[static_cast<unsigned char>(dfa->skip[k])] = true;
+    if (dfa->stopflags[1] == 0)
+        dfa->stopflags[1] = STOP_SKIP;
 }
 
 }  // namespace

@@ -9,13 +9,15 @@
 #include "regex/zorx.h"
 
 constexpr int DFA_SLOTS = 32;
+constexpr unsigned char STOP_SKIP = 4;  // stop flag of the initial state when the scan may skip from it
 
 // Transition columns: byte values, then characters that are never bytes.
 enum : int {
     COL_LINEEND = 256,  // the line-end mark fed for a newline under ZORX_NEWLINE
     COL_INVALID = 257,  // a byte that starts no valid character
-    COL_NUL_NOTEOL = 258,  // the terminating NUL when ZORX_NOTEOL is set (column 0 is for clear)
-    DFA_COLUMNS = 259,
+    COL_NUL_NOTEOL = 258,  // the terminating NUL when ZORX_NOTEOL is set
+    COL_NUL = 259,         // the terminating NUL otherwise; byte column 0 stays empty
+    DFA_COLUMNS = 260,
 };
 
 struct dfa_position {
@@ -49,7 +51,7 @@ struct zorx_dfa {
     bool newline = false;                   // ZORX_NEWLINE: "^" may follow any newline
     unsigned char trans[DFA_SLOTS][256] = {};  // state number (slot + 1) by byte value, 0 when not computed
     unsigned char extra[DFA_SLOTS][DFA_COLUMNS - 256] = {};  // the same for the columns beyond the bytes
-    unsigned char stopflags[DFA_SLOTS] = {};   // per slot: 1 accepting, 2 hopeless (for the byte loop)
+    unsigned char stopflags[DFA_SLOTS] = {};   // per slot: 1 accepting, 2 hopeless, STOP_SKIP (for the byte loop)
 };
 
 int libzorx_regdfacomp(zorx_regex *re, zorx_tree *tree, zorx_lexer *state);

@@ -25,7 +25,7 @@ struct scanner {
         unsigned char b = *p;
         if (b < 0x80) {
             if (b == 0)
-                return {0, dfa->noteol ? COL_NUL_NOTEOL : 0, 1};
+                return {0, dfa->noteol ? COL_NUL_NOTEOL : COL_NUL, 1};
             if (b == '\n' && newline)
                 return {OP_EOL, COL_LINEEND, 1};
             return {b, b, 1};
@@ -112,18 +112,30 @@ struct scanner {
                 if (*p == 0)
                     return ZORX_NOMATCH;  // the initial state holds no "$" and cannot accept at the end
             }
-            unsigned char b = *p;
-            // The common case: a cached byte that leaves the state not accepting.
-            if (b != 0 && b < 0x80 && !(b == '\n' && newline)) {
+            // The common case: cached bytes that lead to states the scan can pass through. Only
+            // ASCII byte columns hold a byte's own transition: the NUL and a newline under
+            // ZORX_NEWLINE use the columns beyond the bytes and leave theirs empty.
+            bool stopped = false;
+            for (;;) {
+                unsigned char b = *p;
+                if (b >= 0x80)
+                    break;
                 int stored = dfa->trans[state][b];
-                if (stored != 0) {
-                    state = stored - 1;
-                    p++;
-                    if (dfa->stopflags[state])
-                        return dfa->accept[state] ? 0 : ZORX_NOMATCH;
-                    continue;
+                if (stored == 0)
+                    break;
+                state = stored - 1;
+                p++;
+                if (dfa->stopflags[state] != 0) {
+                    stopped = true;
+                    break;
                 }
             }
+            if (stopped) {
+                if (dfa->stopflags[state] == STOP_SKIP)
+                    continue;
+                return dfa->accept[state] ? 0 : ZORX_NOMATCH;
+            }
+            unsigned char b = *p;
             fed_char ch = read(p);
             int next = move(state, ch);
             std::int64_t at = p - s;
