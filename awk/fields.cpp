@@ -162,10 +162,13 @@ void countrecord(Cell *c)
         setfval(c, getfval(c) + 1);
 }
 
-void notesplit(int i, const char *text, size_t length)
+[[gnu::noinline]] void growsplit(int i) { splittext.resize(static_cast<size_t>(i) * 2 + 2); }
+
+// Called for every field split: the growth stays out of the loop.
+inline void notesplit(int i, const char *text, size_t length)
 {
-    if (static_cast<size_t>(i) >= splittext.size())
-        splittext.resize(static_cast<size_t>(i) * 2 + 2);
+    if (static_cast<size_t>(i) >= splittext.size()) [[unlikely]]
+        growsplit(i);
     splittext[i] = {text, length};
 }
 
