@@ -671,7 +671,12 @@ void recbld()
         const char *p = (f->flags & STR) ? f->strval : getsval(f);
         bool known = static_cast<size_t>(i) < splittext.size() && splittext[i].text == p;
         append(p, known ? splittext[i].length : strlen(p));
-        if (i < nf)
+        if (i == nf)
+            break;
+        // The usual one-byte OFS is stored without a copy call.
+        if (ofslen == 1 && r < end)
+            *r++ = ofs[0];
+        else
             append(ofs, ofslen);
     }
     adjbuf(&record, &recsize, 1 + static_cast<int>(r - record), recsize, &r, "recbld 3");
