@@ -603,7 +603,14 @@ void fldbld()
         if (!measured || splittext[j].text != fldtab[j]->strval)
             splittext[j].text = nullptr;
     }
-    setfval(nfloc, lastfld);
+    // A plain numeric NF takes the count in place: assigning it would only
+    // find the fields as they now are.
+    if ((nfloc->flags & (NUM | STR | CONVC | CONVO)) == NUM && !dbg) {
+        nfloc->numval = lastfld;
+        nfloc->cached_fmt = nullptr;
+    } else {
+        setfval(nfloc, lastfld);
+    }
     recordvalid = true;
     if (dbg)
         for (int j = 0; j <= lastfld; j++)
