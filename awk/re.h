@@ -53,7 +53,6 @@ struct fa {
     int startbyte = -2;                   // the one byte that leaves state 2; 0: see startset; -1: no skipping; -2: not known yet
     unsigned char startset[256] = {};     // the bytes that leave state 2, and the NUL
     std::string startprefix;              // literal bytes that begin every match, when known
-    std::vector<uint32_t> prefixshift;    // per byte: how far a prefix search moves when it ends the window
     std::unordered_map<std::vector<int>, int, StateSetHash> state_index;  // set -> lowest state, once states are many
 };
 

@@ -22,12 +22,13 @@ inline int step(fa *pfa, int s, int c) {
 // so `pmatch` and `nematch` may skip such start positions. A single byte is
 // searched for with strchr, a few with a table; the NUL always stops. When
 // every match must begin with a run of literal bytes, the run is searched
-// for with a Horspool search.
+// for with memmem.
 struct StartBytes {
     int kind;                       // NONE, BYTE, TABLE or PREFIX
     int byte;
     const unsigned char *table;
-    const fa *pfa;                  // PREFIX: the automaton holding the prefix
+    const char *prefix;
+    size_t prefixlength;
 };
 enum { NONE, BYTE, TABLE, PREFIX };
 
@@ -46,27 +47,6 @@ void find_prefix(fa *pfa) {
         pfa->startprefix += static_cast<char>(row.code);
         q = row.follow_end - row.follow_begin == 1 ? pfa->follows[row.follow_begin] : -1;
     }
-    size_t m = pfa->startprefix.size();
-    if (m < 2) return;
-    pfa->prefixshift.assign(256, static_cast<uint32_t>(m));
-    for (size_t j = 0; j + 1 < m; j++)
-        pfa->prefixshift[static_cast<unsigned char>(pfa->startprefix[j])] = static_cast<uint32_t>(m - 1 - j);
-}
-
-// The first place in text[0, n) where the prefix begins, or null: a
-// Horspool search, its shift table built once with the prefix.
-const unsigned char *find_prefix_in(const fa *pfa, const unsigned char *text, size_t n) {
-    const unsigned char *prefix = reinterpret_cast<const unsigned char *>(pfa->startprefix.data());
-    size_t m = pfa->startprefix.size();
-    if (n < m) return nullptr;
-    const uint32_t *shift = pfa->prefixshift.data();
-    unsigned char last = prefix[m - 1];
-    for (size_t i = 0; i <= n - m;) {
-        unsigned char c = text[i + m - 1];
-        if (c == last && memcmp(text + i, prefix, m - 1) == 0) return text + i;
-        i += shift[c];
-    }
-    return nullptr;
 }
 
 StartBytes start_bytes(fa *pfa) {
@@ -101,10 +81,10 @@ StartBytes start_bytes(fa *pfa) {
         if (pfa->startbyte > 0) find_prefix(pfa);
     }
     if (pfa->startprefix.size() > 1)
-        return {PREFIX, 0, nullptr, pfa};
-    if (pfa->startbyte > 0) return {BYTE, pfa->startbyte, nullptr, nullptr};
-    if (pfa->startbyte == 0) return {TABLE, 0, pfa->startset, nullptr};
-    return {NONE, 0, nullptr, nullptr};
+        return {PREFIX, 0, nullptr, pfa->startprefix.data(), pfa->startprefix.size()};
+    if (pfa->startbyte > 0) return {BYTE, pfa->startbyte, nullptr, nullptr, 0};
+    if (pfa->startbyte == 0) return {TABLE, 0, pfa->startset, nullptr, 0};
+    return {NONE, 0, nullptr, nullptr, 0};
 }
 
 // The first place from `p` on where state 2 can move, or the NUL.
@@ -116,8 +96,8 @@ inline const unsigned char *skip(const StartBytes &start, const unsigned char *p
             return q != nullptr ? reinterpret_cast<const unsigned char *>(q) : p + strlen(text);
         }
         size_t length = strlen(text);
-        const unsigned char *q = find_prefix_in(start.pfa, p, length);
-        return q != nullptr ? q : p + length;
+        const void *q = memmem(text, length, start.prefix, start.prefixlength);
+        return q != nullptr ? static_cast<const unsigned char *>(q) : p + length;
     }
     while (!start.table[*p]) p++;
     return p;
@@ -144,7 +124,7 @@ int match(fa *pfa, const char *string) {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(string);
     int s = pfa->initial;
     if (pfa->accepting[s]) return 1;
-    StartBytes start = pfa->anchored ? StartBytes{NONE, 0, nullptr, nullptr} : start_bytes(pfa);
+    StartBytes start = pfa->anchored ? StartBytes{NONE, 0, nullptr, nullptr, 0} : start_bytes(pfa);
     do {
         if (s == 2 && start.kind != NONE) p = skip(start, p);
         s = step(pfa, s, *p);
@@ -159,7 +139,7 @@ int pmatch(fa *pfa, const char *string) {
     matchstart = string;
     matchlength = -1;
     int s = pfa->initial;
-    StartBytes start = pfa->anchored ? start_bytes(pfa) : StartBytes{NONE, 0, nullptr, nullptr};
+    StartBytes start = pfa->anchored ? start_bytes(pfa) : StartBytes{NONE, 0, nullptr, nullptr, 0};
     do {
         if (s == 2 && start.kind != NONE) p = skip(start, p);
         walk(pfa, s, p);
@@ -177,7 +157,7 @@ int nematch(fa *pfa, const char *string) {
     matchstart = string;
     matchlength = -1;
     int s = pfa->initial;
-    StartBytes start = pfa->anchored ? start_bytes(pfa) : StartBytes{NONE, 0, nullptr, nullptr};
+    StartBytes start = pfa->anchored ? start_bytes(pfa) : StartBytes{NONE, 0, nullptr, nullptr, 0};
     for (; *p != 0; p++) {
         if (s == 2 && start.kind != NONE && (p = skip(start, p), *p == 0)) break;
         walk(pfa, s, p);
