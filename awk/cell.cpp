@@ -68,7 +68,13 @@ int escapedbyte(int c)
 }
 
 // The field number a field cell is named by.
-int fieldnumber(const Cell *c) { return std::atoi(c->name); }
+int fieldnumber(const Cell *c)
+{
+    int n = 0;
+    for (const char *p = c->name; *p >= '0' && *p <= '9'; p++)
+        n = n * 10 + (*p - '0');
+    return n;
+}
 
 void assignside_effects(Cell *c)
 {

@@ -162,10 +162,13 @@ void countrecord(Cell *c)
         setfval(c, getfval(c) + 1);
 }
 
-void notesplit(int i, const char *text, size_t length)
+[[gnu::noinline]] void growsplit(int i) { splittext.resize(static_cast<size_t>(i) * 2 + 2); }
+
+// Called for every field split: the growth stays out of the loop.
+inline void notesplit(int i, const char *text, size_t length)
 {
-    if (static_cast<size_t>(i) >= splittext.size())
-        splittext.resize(static_cast<size_t>(i) * 2 + 2);
+    if (static_cast<size_t>(i) >= splittext.size()) [[unlikely]]
+        growsplit(i);
     splittext[i] = {text, length};
 }
 
@@ -600,7 +603,14 @@ void fldbld()
         if (!measured || splittext[j].text != fldtab[j]->strval)
             splittext[j].text = nullptr;
     }
-    setfval(nfloc, lastfld);
+    // A plain numeric NF takes the count in place: assigning it would only
+    // find the fields as they now are.
+    if ((nfloc->flags & (NUM | STR | CONVC | CONVO)) == NUM && !dbg) {
+        nfloc->numval = lastfld;
+        nfloc->cached_fmt = nullptr;
+    } else {
+        setfval(nfloc, lastfld);
+    }
     recordvalid = true;
     if (dbg)
         for (int j = 0; j <= lastfld; j++)
@@ -668,7 +678,12 @@ void recbld()
         const char *p = (f->flags & STR) ? f->strval : getsval(f);
         bool known = static_cast<size_t>(i) < splittext.size() && splittext[i].text == p;
         append(p, known ? splittext[i].length : strlen(p));
-        if (i < nf)
+        if (i == nf)
+            break;
+        // The usual one-byte OFS is stored without a copy call.
+        if (ofslen == 1 && r < end)
+            *r++ = ofs[0];
+        else
             append(ofs, ofslen);
     }
     adjbuf(&record, &recsize, 1 + static_cast<int>(r - record), recsize, &r, "recbld 3");

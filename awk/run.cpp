@@ -115,7 +115,7 @@ struct HandlerTable {
     Handler h[ntokens];
     constexpr HandlerTable() : h{} {
         for (auto &e : h)
-            e = nullhandler;
+            e = illegalstatement;
         for (const auto &row : handler_rows)
             h[row.token - FIRSTTOKEN] = row.handler;
     }
@@ -131,7 +131,8 @@ Cell *truecell = &truecell_, *falsecell = &falsecell_, *breakcell = &breakcell_,
      *returncell = &returncell_;
 Frame *frp = nullptr;
 
-Cell *nullhandler(Node **, int) { return nullptr; }
+// The handler of every token that is no statement or expression.
+Cell *illegalstatement(Node **, int) { fatal("illegal statement"); }
 
 const char *cellstring(Cell *c, NumberText &scratch, bool foroutput)
 {
@@ -217,7 +218,7 @@ Cell *evalnode(Node *n)
             // A long chain of operators nests as deep as it is long.
             if (stackhere() < evalfloor)
                 fatal("out of space for stack frames in nested expression");
-            if (op <= FIRSTTOKEN || op >= LASTTOKEN || handlers.h[op - FIRSTTOKEN] == nullhandler)
+            if (op <= FIRSTTOKEN || op >= LASTTOKEN)
                 fatal("illegal statement");
             x = handlers.h[op - FIRSTTOKEN](n->args, op);
         }

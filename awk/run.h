@@ -65,7 +65,7 @@ Cell *runprogram(Node **a, int token);
 Cell *callfunc(Node **a, int token);
 Cell *argref(Node **a, int token);
 Cell *jumpstmt(Node **a, int token);
-Cell *nullhandler(Node **a, int token);
+[[noreturn]] Cell *illegalstatement(Node **a, int token);
 
 // ---- records and fields (fields.cpp) ---------------------------------------
 extern Cell **fldtab;       // $0, then the field cells 1 to nfields

@@ -303,6 +303,33 @@ TEST(ReSearch, SkippingAheadAgreesWithBruteForce) {
     }
 }
 
+// Literal patterns, whose searches look for the whole literal at once, against
+// std::string::find on text full of partial and overlapping occurrences.
+TEST(ReSearch, LiteralSearchAgreesWithFind) {
+    for (const char *literal : {"ab", "ba", "aab", "abab", "aaaa", "abba", "babaa"}) {
+        fa *anchored = mkdfa(literal, 1);
+        fa *unanchored = mkdfa(literal, 0);
+        srand(13);
+        for (int round = 0; round < 400; round++) {
+            std::string subject;
+            int n = rand() % 40;
+            for (int i = 0; i < n; i++) subject += "aab"[rand() % 3];
+            size_t want = subject.find(literal);
+            EXPECT_EQ(match(unanchored, subject.c_str()) != 0, want != std::string::npos) << literal << " " << subject;
+            for (auto matcher : {pmatch, nematch}) {
+                int found = matcher(anchored, subject.c_str());
+                ASSERT_EQ(found != 0, want != std::string::npos) << literal << " " << subject;
+                if (found) {
+                    EXPECT_EQ(matchstart - subject.c_str(), static_cast<long>(want)) << literal << " " << subject;
+                    EXPECT_EQ(matchlength, static_cast<int>(strlen(literal))) << literal << " " << subject;
+                }
+            }
+        }
+        freefa(anchored);
+        freefa(unanchored);
+    }
+}
+
 // Long and deep expressions are built in time linear in their size and
 // without exhausting the stack.
 TEST(ReSearch, LongAndDeepExpressions) {
