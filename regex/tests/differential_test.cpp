@@ -5,52 +5,19 @@
 #include <iterator>
 #include <random>
 
+#include "regex/tests/pattern_generator.h"
 #include "regex/tests/zorx_run.h"
 
 using namespace zorx_test;
 
 namespace {
 
-struct generator {
-    std::mt19937 gen;
-    explicit generator(unsigned seed) : gen(seed) {}
+const pattern_shape differential_shape{
+    {"a", "b", "c", ".", "[ab]", "[^a]", "[a-c\xc3\xa9]", "^", "$", "\xc3\xa9", "A", "[[:upper:]]", "x", "()"},
+    {"*", "+", "?", "{0,2}", "{1,3}", "{2}", "{2,}"}, 3, 5, 3, 4};
 
-    unsigned pick(unsigned n) { return static_cast<unsigned>(gen() % n); }
-
-    std::string atom(int depth)
-    {
-        static const char *const atoms[] = {"a", "b", "c", ".", "[ab]", "[^a]", "[a-c\xc3\xa9]", "^", "$",
-                                            "\xc3\xa9", "A", "[[:upper:]]", "x", "()"};
-        unsigned n = sizeof atoms / sizeof atoms[0];
-        if (depth < 3 && pick(5) == 0)
-            return "(" + alternation(depth + 1) + ")";
-        return atoms[pick(n)];
-    }
-
-    std::string piece(int depth)
-    {
-        static const char *const ops[] = {"*", "+", "?", "{0,2}", "{1,3}", "{2}", "{2,}"};
-        std::string a = atom(depth);
-        if (a != "^" && a != "$" && pick(3) == 0)
-            a += ops[pick(sizeof ops / sizeof ops[0])];
-        return a;
-    }
-
-    std::string concatenation(int depth)
-    {
-        std::string s;
-        for (unsigned n = 1 + pick(4); n > 0; n--)
-            s += piece(depth);
-        return s;
-    }
-
-    std::string alternation(int depth)
-    {
-        std::string s = concatenation(depth);
-        while (pick(4) == 0)
-            s += "|" + concatenation(depth);
-        return s;
-    }
+struct generator : pattern_generator {
+    explicit generator(unsigned seed) : pattern_generator(seed, differential_shape) {}
 
     std::string subject(unsigned max_length, bool lines)
     {

@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "regex/tests/pattern_generator.h"
 #include "regex/tests/zorx_run.h"
 
 int libzorx_regnfaexec_keep_all(zorx_nfa *nfa, const nfa_args &args);
@@ -37,40 +38,12 @@ void expect_same(const std::string &pattern, std::uint64_t cflags, const std::ve
 
 // Patterns whose leading groups open where the match starts (the case the pruning applies to),
 // mixed with loops, alternations and later groups, under ZORX_LONGSUB and without it.
-struct generator {
-    std::mt19937 gen;
-    explicit generator(unsigned seed) : gen(seed) {}
-    unsigned pick(unsigned n) { return static_cast<unsigned>(gen() % n); }
+const pattern_shape pruning_shape{
+    {"a", "b", "=", ".", "[ab]", "[^a]", "x", "\xc3\xa9"}, {"*", "+", "?", "{0,2}", "{1,3}", "*"}, 2, 3, 2, 5};
 
-    std::string atom(int depth)
-    {
-        static const char *const atoms[] = {"a", "b", "=", ".", "[ab]", "[^a]", "x", "\xc3\xa9"};
-        if (depth < 2 && pick(3) == 0)
-            return "(" + alternation(depth + 1) + ")";
-        return atoms[pick(8)];
-    }
-    std::string piece(int depth)
-    {
-        static const char *const ops[] = {"*", "+", "?", "{0,2}", "{1,3}", "*"};
-        std::string a = atom(depth);
-        if (pick(2) == 0)
-            a += ops[pick(6)];
-        return a;
-    }
-    std::string concatenation(int depth)
-    {
-        std::string s;
-        for (unsigned n = 1 + pick(4); n > 0; n--)
-            s += piece(depth);
-        return s;
-    }
-    std::string alternation(int depth)
-    {
-        std::string s = concatenation(depth);
-        while (pick(5) == 0)
-            s += "|" + concatenation(depth);
-        return s;
-    }
+struct generator : pattern_generator {
+    explicit generator(unsigned seed) : pattern_generator(seed, pruning_shape) {}
+
     std::string pattern()
     {
         std::string p = "(" + concatenation(1) + ")";
